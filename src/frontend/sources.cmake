@@ -1,0 +1,1 @@
+# The program: front-end options, then the module's own entry.

@@ -1,0 +1,115 @@
+#pragma once
+// The EGA adapter: four bit planes of 64 KiB, the four latches, the graphics
+// controller (3CEh/3CFh), the sequencer (3C4h/3C5h), the CRTC start address
+// (3D4h/3D5h, which page is shown) and the attribute controller's palette.
+// CPU reads and writes of the A000h window obey the card's read and write
+// modes, so code written against the ports runs unchanged on it.
+#include <array>
+#include <cstdint>
+
+namespace mv {
+
+namespace port {
+constexpr uint16_t kSeqIndex = 0x3C4;
+constexpr uint16_t kSeqData = 0x3C5;
+constexpr uint16_t kGcIndex = 0x3CE;
+constexpr uint16_t kGcData = 0x3CF;
+constexpr uint16_t kCrtcIndex = 0x3D4;
+constexpr uint16_t kCrtcData = 0x3D5;
+constexpr uint16_t kAttr = 0x3C0;
+constexpr uint16_t kInputStatus1 = 0x3DA;
+}  // namespace port
+
+// Graphics controller registers, by index.
+struct GraphicsController {
+  uint8_t index = 0;
+  uint8_t set_reset = 0;         // 0
+  uint8_t enable_set_reset = 0;  // 1
+  uint8_t color_compare = 0;     // 2
+  uint8_t data_rotate = 0;       // 3: bits 0-2 rotate count, bits 3-4 function (0 copy, 1 AND, 2 OR, 3 XOR)
+  uint8_t read_map_select = 0;   // 4
+  uint8_t mode = 0;              // 5: bits 0-1 write mode, bit 3 read mode
+  uint8_t misc = 0;              // 6
+  uint8_t color_dont_care = 0x0F;// 7
+  uint8_t bit_mask = 0xFF;       // 8
+};
+
+struct Sequencer {
+  uint8_t index = 0;
+  uint8_t reset = 3;         // 0
+  uint8_t clocking = 0;      // 1
+  uint8_t map_mask = 0x0F;   // 2
+  uint8_t char_map = 0;      // 3
+  uint8_t memory_mode = 6;   // 4
+};
+
+struct Crtc {
+  uint8_t index = 0;
+  uint16_t start_address = 0;  // registers 0Ch (high) and 0Dh (low), in bytes of a plane
+  uint16_t cursor_location = 0;
+};
+
+class Ega {
+ public:
+  static constexpr uint32_t kPlaneSize = 0x10000;
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 350;
+  static constexpr uint32_t kBytesPerRow = 80;
+  static constexpr uint32_t kPageSize = 0x8000;  // page 1 starts 8000h bytes into each plane
+  static constexpr uint32_t kTextSize = 0x8000;  // the B800h window: character, attribute pairs
+
+  Ega();
+
+  // Back to the state after a mode set (registers, default palette).
+  void reset_registers();
+
+  // I/O ports of the adapter. Reads of write-only EGA registers return what
+  // was last written, as the VGA-compatible cards this program met do.
+  uint8_t in(uint16_t port);
+  void out(uint16_t port, uint8_t value);
+  // OUT DX, AX: index in the low byte, data in the high byte.
+  void out16(uint16_t port, uint16_t value) {
+    out(port, uint8_t(value));
+    out(uint16_t(port + 1), uint8_t(value >> 8));
+  }
+
+  // CPU access to the A000h graphics window (offset within the 64 KiB window).
+  uint8_t read(uint16_t offset);
+  void write(uint16_t offset, uint8_t value);
+
+  // Direct access for bulk work by the graphics stand-in. Whoever changes
+  // planes this way calls touch() so the next frame is presented.
+  std::array<std::array<uint8_t, kPlaneSize>, 4> planes{};
+  std::array<uint8_t, 4> latches{};
+  std::array<uint8_t, kTextSize> text{};  // B800h window (mode 3)
+
+  GraphicsController gc;
+  Sequencer seq;
+  Crtc crtc;
+  // Attribute controller palette registers: 6-bit rgbRGB values per colour.
+  std::array<uint8_t, 16> palette{};
+  bool graphics_mode = false;  // mode 10h (planar) rather than mode 3 (text)
+
+  // Byte offset in each plane where the shown page begins.
+  uint32_t shown_offset() const { return crtc.start_address; }
+
+  // Grows with every change that can alter what is shown: video memory, the
+  // shown page, the palette, the mode. A front-end presents when it moves.
+  uint64_t generation() const { return generation_; }
+  void touch() { ++generation_; }
+
+  // The 24-bit colour of a 6-bit palette value at the EGA's levels (00, 55, AA, FF).
+  static uint32_t rgb_of(uint8_t palette_value);
+  static constexpr std::array<uint8_t, 16> kDefaultPalette = {
+      0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+  // The colour index (0-15) of pixel (x, y) of the page starting at byte offset page_offset.
+  uint8_t pixel(uint32_t page_offset, int x, int y) const;
+
+ private:
+  uint64_t generation_ = 0;
+  bool attr_flipflop_index_ = true;
+  uint8_t attr_index_ = 0;
+};
+
+}  // namespace mv

@@ -1,0 +1,24 @@
+#include "machine/memory.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace mv {
+
+void Memory::write16(uint32_t linear, uint16_t v) {
+  uint8_t* p = at(linear);
+  uint8_t* q = at(linear + 1);
+  if (q == p + 1 && (reinterpret_cast<uintptr_t>(p) & 1) == 0) {
+    std::atomic_ref<uint16_t>(*reinterpret_cast<uint16_t*>(p)).store(v, std::memory_order_release);
+  } else {
+    *p = uint8_t(v);
+    *q = uint8_t(v >> 8);
+  }
+}
+
+void Memory::attach_comm_area(uint8_t* external) {
+  std::memcpy(external, comm_, lowmem::kCommAreaSize);
+  comm_ = external;
+}
+
+}  // namespace mv

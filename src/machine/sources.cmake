@@ -1,0 +1,13 @@
+# Sources of the virtual PC.
+list(APPEND MORVANEL_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/memory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interrupts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/heap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/speaker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/machine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ega.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/video_bios.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mouse_driver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dos.cpp
+)

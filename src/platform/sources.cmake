@@ -1,0 +1,3 @@
+# Sources of the platform stand-ins.
+list(APPEND MORVANEL_CORE_SOURCES
+)

@@ -1,0 +1,4 @@
+# Sources of the module runtime.
+list(APPEND MORVANEL_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/step_marker.cpp
+)
