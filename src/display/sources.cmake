@@ -1,1 +1,8 @@
-# Sources of the display layer.
+# Sources of the display and input services.
+list(APPEND MORVANEL_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/soft_cursor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bgi_registration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/regions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transitions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/teletype_hook.cpp
+)

@@ -1,0 +1,4 @@
+#include "display/bgi_registration.h"
+namespace mv {
+void RegisterDriverAndFont() {}
+}  // namespace mv

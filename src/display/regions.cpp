@@ -1,0 +1,4 @@
+#include "display/regions.h"
+namespace mv {
+void RegionsInit() {}
+}  // namespace mv

@@ -1,0 +1,4 @@
+#include "display/soft_cursor.h"
+namespace mv {
+void SoftCursorInit() {}
+}  // namespace mv

@@ -1,0 +1,5 @@
+#pragma once
+namespace mv {
+// Start-up of this service, in its place in the program's start-up order.
+void SoftCursorInit();
+}  // namespace mv

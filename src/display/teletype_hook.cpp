@@ -1,0 +1,4 @@
+#include "display/teletype_hook.h"
+namespace mv {
+void TeletypeHookInit() {}
+}  // namespace mv

@@ -1,0 +1,4 @@
+#include "display/transitions.h"
+namespace mv {
+void TransitionsInit() {}
+}  // namespace mv

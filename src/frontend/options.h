@@ -1,0 +1,30 @@
+#pragma once
+// The program's command line: front-end options first, then the module's own
+// parameters, which are joined into a DOS command tail.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mv {
+
+struct FrontEndOptions {
+  bool headless = false;
+  std::string script_path;     // --script FILE
+  std::string trace_path;      // --trace FILE
+  std::string comm_area_path;  // --comm-area FILE
+  std::string module_dir;      // --module-dir DIR
+  std::string chdir;           // --chdir DIR
+  std::string record_path;     // --record FILE (window only)
+  int scale = 0;               // --scale N; 0 = fit the desktop
+  bool fullscreen = false;     // --fullscreen
+  std::string lang;            // --lang en|ru
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> module_args;  // everything that belongs to the module
+  std::vector<std::string> raw_args;     // the whole command line, for a recording's header
+};
+
+// Parses argv. Returns an error message for a bad command line.
+std::optional<std::string> ParseFrontEndOptions(int argc, char** argv, FrontEndOptions& out);
+
+}  // namespace mv
