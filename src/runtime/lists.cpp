@@ -1,0 +1,4 @@
+#include "runtime/lists.h"
+namespace mv {
+void ListsInit() {}
+}  // namespace mv

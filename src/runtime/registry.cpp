@@ -1,0 +1,4 @@
+#include "runtime/registry.h"
+namespace mv {
+void RuntimeInit() {}
+}  // namespace mv

@@ -1,0 +1,5 @@
+#pragma once
+namespace mv {
+// Start-up of the module runtime: unregistered names become fatal from here on.
+void RuntimeInit();
+}  // namespace mv
