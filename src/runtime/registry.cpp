@@ -1,4 +1,72 @@
 #include "runtime/registry.h"
+
+#include "machine/types.h"
+#include "runtime/catalogues.h"
+#include "runtime/exchange.h"
+#include "runtime/export_snapshot.h"
+#include "runtime/host_link.h"
+
 namespace mv {
-void RuntimeInit() {}
+
+std::string ModuleName;
+SizedList VarRegistry;
+bool StrictAddrL = false;
+
+namespace {
+
+constexpr size_t kModuleNameLength = 8;
+
+// One registry item, stored whole; the name field always has room for 255 characters.
+struct RegistryEntry {
+  PString Name;
+  uint8_t* Addr;
+  uint16_t Size;
+};
+
+}  // namespace
+
+void RuntimeInit() {
+  // A DOS program starts with all of this zero; a second run in one process must too.
+  ModuleName.clear();
+  VarRegistry.Init();
+  ResetHostLink();
+  ResetCatalogues();
+  ResetExchange();
+  ResetSnapshot();
+  StrictAddrL = true;
+}
+
+void SetModuleName(std::string_view name) {
+  ClearHostVector();
+  VarRegistry.Init();
+  InstallModuleExitProc();
+  ModuleName = std::string(name.substr(0, kModuleNameLength));
+}
+
+void RegisterVar(void* addr, uint16_t size, std::string_view name) {
+  RegistryEntry entry{PString(name), static_cast<uint8_t*>(addr), size};
+  VarRegistry.Add(&entry, sizeof entry);
+}
+
+VarRef LookupVar(std::string_view name) {
+  const PString wanted(name);
+  VarRef result;
+  bool found = false;
+  const uint16_t count = VarRegistry.Count();
+  for (uint16_t index = 1; index <= count; ++index) {
+    RegistryEntry entry;
+    VarRegistry.GetItem(&entry, index);
+    if (entry.Name == wanted) {
+      result = {entry.Addr, entry.Size};
+      found = true;
+    }
+  }
+  if (!found && StrictAddrL) FatalStop("Internal Error - bad address in AddrL\n\r");
+  return result;
+}
+
+uint8_t* AddrL(std::string_view name) {
+  return LookupVar(name).addr;
+}
+
 }  // namespace mv
