@@ -10,13 +10,16 @@
 namespace mv {
 
 namespace port {
+constexpr uint16_t kAttr = 0x3C0;
+constexpr uint16_t kAttrRead = 0x3C1;      // VGA-style read-back of the attribute data
+constexpr uint16_t kMiscOutput = 0x3C2;    // write; reads give input status 0
 constexpr uint16_t kSeqIndex = 0x3C4;
 constexpr uint16_t kSeqData = 0x3C5;
+constexpr uint16_t kMiscOutputRead = 0x3CC;
 constexpr uint16_t kGcIndex = 0x3CE;
 constexpr uint16_t kGcData = 0x3CF;
 constexpr uint16_t kCrtcIndex = 0x3D4;
 constexpr uint16_t kCrtcData = 0x3D5;
-constexpr uint16_t kAttr = 0x3C0;
 constexpr uint16_t kInputStatus1 = 0x3DA;
 }  // namespace port
 
@@ -32,6 +35,11 @@ struct GraphicsController {
   uint8_t misc = 0;              // 6
   uint8_t color_dont_care = 0x0F;// 7
   uint8_t bit_mask = 0xFF;       // 8
+
+  uint8_t write_mode() const { return mode & 0x03; }
+  bool read_mode_compare() const { return mode & 0x08; }
+  uint8_t rotate_count() const { return data_rotate & 0x07; }
+  uint8_t function() const { return (data_rotate >> 3) & 0x03; }
 };
 
 struct Sequencer {
@@ -46,7 +54,17 @@ struct Sequencer {
 struct Crtc {
   uint8_t index = 0;
   uint16_t start_address = 0;  // registers 0Ch (high) and 0Dh (low), in bytes of a plane
-  uint16_t cursor_location = 0;
+  uint16_t cursor_location = 0;  // registers 0Eh (high) and 0Fh (low)
+  // The timing registers and the rest, kept only so that reads give back what was written.
+  std::array<uint8_t, 0x20> other{};
+};
+
+// Attribute controller registers 10h-13h (0-0Fh are the palette).
+struct AttributeController {
+  uint8_t mode_control = 0x01;       // 10h: bit 0 graphics, bit 3 blink
+  uint8_t overscan = 0;              // 11h
+  uint8_t color_plane_enable = 0x0F; // 12h: planes that reach the colour index
+  uint8_t pel_panning = 0;           // 13h
 };
 
 class Ega {
@@ -60,7 +78,8 @@ class Ega {
 
   Ega();
 
-  // Back to the state after a mode set (registers, default palette).
+  // Back to the state after a mode set (registers, default palette), as the
+  // BIOS leaves them for the mode graphics_mode names.
   void reset_registers();
 
   // I/O ports of the adapter. Reads of write-only EGA registers return what
@@ -86,6 +105,8 @@ class Ega {
   GraphicsController gc;
   Sequencer seq;
   Crtc crtc;
+  AttributeController attr;
+  uint8_t misc_output = 0xA7;
   // Attribute controller palette registers: 6-bit rgbRGB values per colour.
   std::array<uint8_t, 16> palette{};
   bool graphics_mode = false;  // mode 10h (planar) rather than mode 3 (text)
@@ -98,7 +119,7 @@ class Ega {
   uint64_t generation() const { return generation_; }
   void touch() { ++generation_; }
 
-  // The 24-bit colour of a 6-bit palette value at the EGA's levels (00, 55, AA, FF).
+  // The 24-bit colour (0xRRGGBB) of a 6-bit palette value at the EGA's levels (00, 55, AA, FF).
   static uint32_t rgb_of(uint8_t palette_value);
   static constexpr std::array<uint8_t, 16> kDefaultPalette = {
       0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
@@ -107,9 +128,13 @@ class Ega {
   uint8_t pixel(uint32_t page_offset, int x, int y) const;
 
  private:
+  uint8_t read_register(uint16_t index_port) const;
+  void write_register(uint16_t data_port, uint8_t value);
+
   uint64_t generation_ = 0;
   bool attr_flipflop_index_ = true;
-  uint8_t attr_index_ = 0;
+  uint8_t attr_index_ = 0;  // bits 0-4 the register, bit 5 palette address source
+  uint32_t status_reads_ = 0;
 };
 
 }  // namespace mv

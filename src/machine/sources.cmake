@@ -8,6 +8,7 @@ list(APPEND MORVANEL_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/machine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ega.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video_bios.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mouse_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dos.cpp
 )
