@@ -27,4 +27,17 @@ struct FrontEndOptions {
 // Parses argv. Returns an error message for a bad command line.
 std::optional<std::string> ParseFrontEndOptions(int argc, char** argv, FrontEndOptions& out);
 
+// A DOS program gets at most this many characters after its name.
+constexpr size_t kMaxCommandTail = 126;
+
+// The module's parameters as DOS hands them over: joined by single spaces, in
+// code page 866 (UTF-8 arguments are converted; what 866 lacks becomes '?').
+// Returns an error message when the tail would not fit in what DOS passes.
+std::optional<std::string> BuildCommandTail(const std::vector<std::string>& module_args,
+                                            std::string& tail);
+
+// The text of --help and of --version.
+std::string UsageText();
+std::string VersionText();
+
 }  // namespace mv

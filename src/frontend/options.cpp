@@ -1,0 +1,196 @@
+#include "frontend/options.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "frontend/console_text.h"
+
+namespace mv {
+
+namespace {
+
+enum class Kind { kFlag, kText, kScale, kLang };
+
+struct OptionInfo {
+  std::string_view name;
+  Kind kind;
+  bool FrontEndOptions::*flag = nullptr;
+  std::string FrontEndOptions::*text = nullptr;
+};
+
+constexpr OptionInfo kOptions[] = {
+    {"--headless", Kind::kFlag, &FrontEndOptions::headless},
+    {"--fullscreen", Kind::kFlag, &FrontEndOptions::fullscreen},
+    {"--help", Kind::kFlag, &FrontEndOptions::help},
+    {"--version", Kind::kFlag, &FrontEndOptions::version},
+    {"--script", Kind::kText, nullptr, &FrontEndOptions::script_path},
+    {"--trace", Kind::kText, nullptr, &FrontEndOptions::trace_path},
+    {"--comm-area", Kind::kText, nullptr, &FrontEndOptions::comm_area_path},
+    {"--module-dir", Kind::kText, nullptr, &FrontEndOptions::module_dir},
+    {"--chdir", Kind::kText, nullptr, &FrontEndOptions::chdir},
+    {"--record", Kind::kText, nullptr, &FrontEndOptions::record_path},
+    {"--scale", Kind::kScale},
+    {"--lang", Kind::kLang},
+};
+
+constexpr int kMaxScale = 16;
+
+const OptionInfo* FindOption(std::string_view name) {
+  for (const OptionInfo& option : kOptions)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> ParseFrontEndOptions(int argc, char** argv, FrontEndOptions& out) {
+  out = FrontEndOptions{};
+  for (int i = 0; i < argc; ++i) out.raw_args.emplace_back(argv[i]);
+
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (options_ended || !arg.starts_with("--")) {
+      out.module_args.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    std::string_view name = arg;
+    std::optional<std::string_view> inline_value;
+    if (size_t eq = arg.find('='); eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      inline_value = arg.substr(eq + 1);
+    }
+    const OptionInfo* option = FindOption(name);
+    if (!option) return "unknown option " + std::string(name);
+    if (option->kind == Kind::kFlag) {
+      if (inline_value) return "option " + std::string(name) + " takes no argument";
+      out.*(option->flag) = true;
+      continue;
+    }
+    std::string_view value;
+    if (inline_value) {
+      value = *inline_value;
+    } else if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) {
+      value = argv[++i];
+    } else {
+      return "option " + std::string(name) + " needs an argument";
+    }
+    if (value.empty()) return "option " + std::string(name) + " needs an argument";
+    switch (option->kind) {
+      case Kind::kText:
+        out.*(option->text) = std::string(value);
+        break;
+      case Kind::kScale: {
+        int scale = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), scale);
+        if (ec != std::errc() || end != value.data() + value.size() || scale < 1 ||
+            scale > kMaxScale)
+          return "option --scale takes a whole number from 1 to " + std::to_string(kMaxScale) +
+                 ", not " + std::string(value);
+        out.scale = scale;
+        break;
+      }
+      case Kind::kLang:
+        if (value != "en" && value != "ru")
+          return "option --lang takes en or ru, not " + std::string(value);
+        out.lang = std::string(value);
+        break;
+      case Kind::kFlag:
+        break;
+    }
+  }
+  if (out.headless && !out.record_path.empty())
+    return "option --record needs the window; it cannot be used with --headless";
+  return std::nullopt;
+}
+
+std::optional<std::string> BuildCommandTail(const std::vector<std::string>& module_args,
+                                            std::string& tail) {
+  tail.clear();
+  for (size_t i = 0; i < module_args.size(); ++i) {
+    if (i) tail += ' ';
+    std::string_view rest = module_args[i];
+    while (!rest.empty()) {
+      std::string_view before = rest;
+      std::optional<char32_t> cp = TakeUtf8(rest);
+      if (!cp) {
+        // Not UTF-8: the bytes are taken to be code page 866 already.
+        tail += before.front();
+        rest = before.substr(1);
+        continue;
+      }
+      tail += char(UnicodeToCp866(*cp).value_or('?'));
+    }
+  }
+  if (tail.size() > kMaxCommandTail)
+    return "the module's parameters take " + std::to_string(tail.size()) +
+           " characters; DOS passes at most " + std::to_string(kMaxCommandTail);
+  return std::nullopt;
+}
+
+std::string VersionText() {
+  return std::string("morvanel ") + MORVANEL_VERSION;
+}
+
+std::string UsageText() {
+  return R"(Usage: morvanel [FRONT-END OPTIONS] [--] [PARAMETER ...]
+
+The pond-community lesson on a small virtual PC. Front-end options are the
+arguments before the first "--" that begin with "--"; every other argument is a
+parameter of the module, passed to it as a DOS command tail.
+
+Front-end options:
+  --headless          run without a window, on a virtual clock, with input only
+                      from --script
+  --script FILE       the input script of a headless run (see below)
+  --trace FILE        write every step code, speaker change and the exit code
+  --comm-area FILE    share the communication area 0040:00F0-00FF through a
+                      16-byte file (offset 0: exit code, offset 2: step code)
+  --module-dir DIR    where the module's own files (.v, .nv, .dtf, .ds) live,
+                      instead of the program's directory
+  --chdir DIR         the current directory at start (pictures, standart.vo)
+  --lang en|ru        the installed picture set to use when the current
+                      directory holds no pictures
+  --scale N           window size: N times the picture (1 to 16)
+  --fullscreen        start in full screen (Alt+Enter toggles)
+  --record FILE       record the window's input (window only)
+  --help              show this text
+  --version           show the program's version
+An option's argument may also be given as --option=VALUE.
+
+The module's switches, found inside any parameter, in any letter case:
+  DIFF    import variable values from MORVANEL.dtf at start, export at the end
+  load    restore the lesson's state from MORVANEL.ds at start
+  save    save the lesson's state to MORVANEL.ds at the end
+The first parameter is also kept in the lesson's variable ZZ.
+
+Headless script: one action a line; "#" starts a comment. At each input poll
+the actions that are due run in order, up to the first that holds. Virtual
+time advances 1 ms at every input poll and by its argument at every delay.
+  move X Y             the pointer goes to (X, Y), confined to its range
+  down B / up B        buttons go down (each counts a press) or up;
+                       B is left, right or both
+  click B [X Y]        move if given, down, hold for 100 ms, up
+  key K                queue a key: enter, esc, space, tab, backspace,
+                       ctrl-break, a single character, 0xNN (a character
+                       code) or 0xHHLL (scan code and character)
+  wait MS              hold for MS milliseconds
+  wait-step HHLL [MS]  hold until step code HHLL has been written since the
+                       action before it took effect (at most MS, default 60000)
+  shot FILE            write the shown screen as a 640x350 RGB PNG (relative
+                       names are taken from the directory morvanel was started
+                       in, not from --chdir)
+
+Exit status:
+  N    the module's exit code (its low 8 bits)
+  2    a bad command line or script, or a file the front-end could not open
+  124  the script was used up and the module waited 60 s for input
+  125  a wait-step did not see its step code in time
+)";
+}
+
+}  // namespace mv
