@@ -47,32 +47,56 @@ struct ViewPortType {
   bool clip = true;
 };
 
+// Enters mode 10h with the built-in driver (the path is never searched). On
+// failure driver is set to the (negative) result, as the library does.
 void InitGraph(int& driver, int& mode, const std::string& driver_path);
 void CloseGraph();
+// Forget all library state (registrations included): for a fresh machine.
+void GraphReset();
+// The last result, which is then cleared.
 int GraphResult();
 std::string GraphErrorMsg(int code);
 int RegisterBGIdriver(const void* driver_image);
 int RegisterBGIfont(const void* font_image);
 
+// Drawing before InitGraph does nothing and leaves grNoInitGraph as the result.
+// Drawing works on the planes directly and leaves the adapter in write mode 0
+// with a full bit mask and all planes enabled.
 void ClearDevice();
 void SetActivePage(int page);
 void SetVisualPage(int page);
 int GetActivePage();
 int GetVisualPage();
-void SetWriteMode(int mode);
+int GetWriteMode();
+void SetWriteMode(int mode);  // applies to lines only
+// Patterns 0 (empty) to 11; set pattern bits take the colour, clear ones colour 0.
 void SetFillStyle(int pattern, int colour);
+// Filled rectangle without outline, clipped to the viewport (always to the screen).
 void Bar(int x1, int y1, int x2, int y2);
 void PutPixel(int x, int y, int colour);
 int GetPixel(int x, int y);
 
-// Bytes a saved image of the rectangle takes (under 64 KiB for a half screen).
+// Bytes a saved image of the rectangle takes: exactly what GetImage writes.
+// An image must fit one 64 KiB segment; for a larger one the answer is 0 and
+// the result grError.
 uint32_t ImageSize(int x1, int y1, int x2, int y2);
-// The image begins with two 16-bit words, x2 - x1 and y2 - y1, followed by the pixels.
+// The image begins with two 16-bit words, x2 - x1 and y2 - y1; then, row by
+// row, the four planes' bytes of that row (ceil(width / 8) each), the
+// rectangle's left pixel in the top bit. Pixels off the screen are stored
+// as 0. Corners may come in either order. A rectangle too large for an image
+// writes nothing (grError).
 void GetImage(int x1, int y1, int x2, int y2, void* buffer);
+// Draws an image with its top-left at (x, y), clipped to the viewport; modes
+// kNormalPut to kNotPut (anything else: grError, nothing drawn).
 void PutImage(int x, int y, const void* buffer, int mode);
 
 void GetViewSettings(ViewPortType& view);
+// Screen corners; later coordinates are relative to (x1, y1). Corners off the
+// screen or out of order: grError, viewport unchanged.
 void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
+// The current position, relative to the viewport.
+int GetX();
+int GetY();
 int GetMaxX();
 int GetMaxY();
 

@@ -11,17 +11,27 @@ constexpr int16_t kOk = 0;
 constexpr int16_t kNotOpened = -1;
 constexpr int16_t kReadError = -3;
 constexpr int16_t kNotPcx = -5;
-constexpr int16_t kUnsupported = -6;  // bits per pixel not 1, too many planes, or no valid display type
+constexpr int16_t kUnsupported =
+    -6;  // bits per pixel not 1, too many planes, or no valid display type
 constexpr int16_t kWrongMode = -7;
 constexpr int16_t kFileNotFound = -14;
 }  // namespace pcxerr
 
 constexpr int16_t kDisplayEgaHi = 5;  // EGA 640 x 350, 16 colours, mode 10h, two pages
 
+constexpr int16_t kLastDisplayType = 25;
+
+// Builds the table of display types; none is selected.
 void PcxKitInit();
+// 0, or kUnsupported for a type outside 0..kLastDisplayType.
 int16_t SetDisplayType(int16_t type);
 // Decode the named file (a bare DOS name in the current directory; letter case
-// does not matter) onto display page `page` with its top-left at (x, y).
+// does not matter) onto display page `page`, whatever page the graphics
+// library draws on or shows. The left edge is x rounded down to a multiple of
+// 8, the top edge y; what falls off the page is not written, nor are the bits
+// of a row's last byte beyond the picture. A name with a drive, a directory
+// or a ".." part is not looked for (kFileNotFound). A file that ends early
+// leaves what was decoded drawn and answers kReadError.
 int16_t PcxDisplay(const std::string& name, int x, int y, int page);
 
 }  // namespace mv

@@ -1,0 +1,554 @@
+#include "platform/graph.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "machine/machine.h"
+
+namespace mv {
+
+namespace {
+
+constexpr int kMaxX = Ega::kWidth - 1;
+constexpr int kMaxY = Ega::kHeight - 1;
+constexpr int kRowBytes = int(Ega::kBytesPerRow);
+constexpr int kPageCount = 2;
+constexpr int kPlaneCount = 4;
+constexpr uint32_t kImageHeaderBytes = 4;
+constexpr uint32_t kMaxImageBytes = 0xFFFF;  // one real-mode segment
+constexpr int kRegisteredFontSlots = 10;
+constexpr int kDefaultFillColour = 15;
+
+// One byte per pattern row, top bit leftmost; rows repeat every 8 screen
+// rows and the pattern is anchored to the screen, not to the rectangle.
+constexpr std::array<std::array<uint8_t, 8>, 12> kFillPatterns = {{
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // empty
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // solid
+    {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00},  // horizontal lines
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // thin slashes
+    {0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0xC0, 0x81},  // thick slashes
+    {0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03, 0x81},  // thick backslashes
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // thin backslashes
+    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},  // square hatch
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross-hatch
+    {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33},  // interleaved
+    {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},  // sparse dots
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // dense dots
+}};
+
+struct GraphState {
+  bool initialised = false;
+  int result = gfx::grOk;
+  uint8_t mode_before = VideoBios::kModeText;  // what CloseGraph goes back to
+  int active_page = 0;
+  int visual_page = 0;
+  ViewPortType view{};
+  int fill_pattern = gfx::kSolidFill;
+  int fill_colour = kDefaultFillColour;
+  int write_mode = 0;
+  int cp_x = 0, cp_y = 0;
+  const void* driver = nullptr;
+  std::array<const void*, kRegisteredFontSlots> fonts{};
+};
+
+GraphState g;
+
+struct Rect {
+  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+  bool empty() const { return x1 > x2 || y1 > y2; }
+};
+
+int clampi(int v, int lo, int hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+int floor_div8(int v) {
+  return v >= 0 ? v / 8 : -((7 - v) / 8);
+}
+
+bool require_graphics() {
+  if (!g.initialised) g.result = gfx::grNoInitGraph;
+  return g.initialised;
+}
+
+// Where drawing may land, in screen coordinates.
+Rect clip_rect() {
+  if (g.view.clip) return {g.view.x1, g.view.y1, g.view.x2, g.view.y2};
+  return {0, 0, kMaxX, kMaxY};
+}
+
+Rect intersect(Rect a, const Rect& b) {
+  a.x1 = std::max(a.x1, b.x1);
+  a.y1 = std::max(a.y1, b.y1);
+  a.x2 = std::min(a.x2, b.x2);
+  a.y2 = std::min(a.y2, b.y2);
+  return a;
+}
+
+uint8_t* page_row(int page, int y, int plane) {
+  return machine().ega.planes[plane].data() + uint32_t(page) * Ega::kPageSize +
+         uint32_t(y) * Ega::kBytesPerRow;
+}
+
+// What a plain write-mode-0 drawing leaves in the adapter.
+void leave_adapter_plain() {
+  Ega& ega = machine().ega;
+  ega.out(port::kGcIndex, 5);
+  ega.out(port::kGcData, 0x00);
+  ega.out(port::kGcIndex, 3);
+  ega.out(port::kGcData, 0x00);
+  ega.out(port::kGcIndex, 1);
+  ega.out(port::kGcData, 0x00);
+  ega.out(port::kGcIndex, 8);
+  ega.out(port::kGcData, 0xFF);
+  ega.out(port::kSeqIndex, 2);
+  ega.out(port::kSeqData, 0x0F);
+  ega.touch();
+}
+
+void set_start_address(uint16_t start) {
+  Ega& ega = machine().ega;
+  ega.out(port::kCrtcIndex, 0x0C);
+  ega.out(port::kCrtcData, uint8_t(start >> 8));
+  ega.out(port::kCrtcIndex, 0x0D);
+  ega.out(port::kCrtcData, uint8_t(start));
+  ega.touch();
+}
+
+void load_default_palette() {
+  Ega& ega = machine().ega;
+  ega.in(port::kInputStatus1);  // the attribute flip-flop back to "index"
+  for (uint8_t i = 0; i < 16; ++i) {
+    ega.out(port::kAttr, i);
+    ega.out(port::kAttr, Ega::kDefaultPalette[i]);
+  }
+  ega.out(port::kAttr, 0x20);  // palette loaded: let the screen show again
+}
+
+// The byte columns of the screen span x1..x2 and the masks of its end bytes.
+struct Span {
+  int c0 = 0, c1 = 0;
+  uint8_t first_mask = 0, last_mask = 0;
+};
+
+Span span_of(int x1, int x2) {
+  Span s;
+  s.c0 = x1 >> 3;
+  s.c1 = x2 >> 3;
+  s.first_mask = uint8_t(0xFF >> (x1 & 7));
+  s.last_mask = uint8_t(0xFF << (7 - (x2 & 7)));
+  if (s.c0 == s.c1) s.first_mask = s.last_mask = uint8_t(s.first_mask & s.last_mask);
+  return s;
+}
+
+// out[k] = the 8 bits of src starting at bit (bit + 8k), top bit first; bits
+// outside src[0, len) read as 0. Whole bytes with one shift, no pixel loop.
+void extract_bits(const uint8_t* src, int len, int bit, uint8_t* out, int count) {
+  const int base = floor_div8(bit);
+  const int shift = bit - base * 8;
+  if (shift == 0) {
+    const int lo = clampi(-base, 0, count);
+    const int hi = clampi(len - base, lo, count);
+    std::memset(out, 0, size_t(lo));
+    if (hi > lo) std::memcpy(out + lo, src + base + lo, size_t(hi - lo));
+    std::memset(out + hi, 0, size_t(count - hi));
+    return;
+  }
+  auto at = [&](int i) -> unsigned { return unsigned(i) < unsigned(len) ? src[i] : 0u; };
+  const int back = 8 - shift;
+  // k < zeros: both source bytes left of src; [lo, hi): both inside; from
+  // tail: the first byte right of src as well.
+  const int zeros = clampi(-base - 1, 0, count);
+  const int lo = clampi(-base, zeros, count);
+  const int hi = clampi(len - 1 - base, lo, count);
+  const int tail = clampi(len - base, hi, count);
+  std::memset(out, 0, size_t(zeros));
+  for (int k = zeros; k < lo; ++k)
+    out[k] = uint8_t(at(base + k) << shift | at(base + k + 1) >> back);
+  const uint8_t* s = src + base;
+  for (int k = lo; k < hi; ++k) out[k] = uint8_t(s[k] << shift | s[k + 1] >> back);
+  for (int k = hi; k < tail; ++k) out[k] = uint8_t(at(base + k) << shift);
+  std::memset(out + tail, 0, size_t(count - tail));
+}
+
+enum class Op { kCopy, kXor, kOr, kAnd, kNot };
+
+template <Op op>
+inline uint8_t combine(uint8_t dst, uint8_t src) {
+  if constexpr (op == Op::kCopy) return src;
+  if constexpr (op == Op::kXor) return uint8_t(dst ^ src);
+  if constexpr (op == Op::kOr) return uint8_t(dst | src);
+  if constexpr (op == Op::kAnd) return uint8_t(dst & src);
+  if constexpr (op == Op::kNot) return uint8_t(~src);
+}
+
+template <Op op>
+inline uint8_t combine_masked(uint8_t dst, uint8_t src, uint8_t mask) {
+  return uint8_t((dst & ~mask) | (combine<op>(dst, src) & mask));
+}
+
+// Combine src[0..] into the screen row's columns s.c0..s.c1.
+template <Op op>
+void apply_span(uint8_t* row, const uint8_t* src, const Span& s) {
+  uint8_t* d = row + s.c0;
+  const int n = s.c1 - s.c0 + 1;
+  d[0] = combine_masked<op>(d[0], src[0], s.first_mask);
+  if (n == 1) return;
+  for (int k = 1; k < n - 1; ++k) d[k] = combine<op>(d[k], src[k]);
+  d[n - 1] = combine_masked<op>(d[n - 1], src[n - 1], s.last_mask);
+}
+
+struct ImageHeader {
+  int width = 0, height = 0, row_plane_bytes = 0;
+};
+
+ImageHeader read_header(const uint8_t* image) {
+  uint16_t extent[2] = {0, 0};
+  std::memcpy(extent, image, sizeof extent);
+  ImageHeader h;
+  h.width = int(extent[0]) + 1;
+  h.height = int(extent[1]) + 1;
+  h.row_plane_bytes = (h.width + 7) / 8;
+  return h;
+}
+
+template <Op op>
+void put_rows(const uint8_t* image, const ImageHeader& h, int left, int top, const Rect& r) {
+  const Span s = span_of(r.x1, r.x2);
+  const int columns = s.c1 - s.c0 + 1;
+  // Source bit that lands on the first pixel of byte column c0 (may be negative: masked off).
+  const int first_bit = s.c0 * 8 - left;
+  const uint32_t image_row_bytes = uint32_t(h.row_plane_bytes) * kPlaneCount;
+  std::array<uint8_t, kRowBytes> aligned{};
+  for (int y = r.y1; y <= r.y2; ++y) {
+    const uint8_t* row = image + kImageHeaderBytes + uint32_t(y - top) * image_row_bytes;
+    for (int p = 0; p < kPlaneCount; ++p) {
+      extract_bits(row + p * h.row_plane_bytes, h.row_plane_bytes, first_bit, aligned.data(),
+                   columns);
+      apply_span<op>(page_row(g.active_page, y, p), aligned.data(), s);
+    }
+  }
+}
+
+uint32_t image_bytes(int x1, int y1, int x2, int y2) {
+  const int64_t width = int64_t(std::max(x1, x2)) - std::min(x1, x2) + 1;
+  const int64_t height = int64_t(std::max(y1, y2)) - std::min(y1, y2) + 1;
+  const int64_t bytes = kImageHeaderBytes + height * kPlaneCount * ((width + 7) / 8);
+  return bytes > kMaxImageBytes ? 0 : uint32_t(bytes);
+}
+
+bool is_registered_image(const void* image, const char (&signature)[5]) {
+  return image && std::memcmp(image, signature, 4) == 0;
+}
+
+}  // namespace
+
+void GraphReset() {
+  g = GraphState{};
+}
+
+void InitGraph(int& driver, int& mode, const std::string& /*driver_path: built in*/) {
+  if (driver == gfx::kDetect) {
+    driver = gfx::kEga;
+    mode = gfx::kEgaHi;
+  }
+  int failure = gfx::grOk;
+  if (driver != gfx::kEga) {
+    failure = gfx::grInvalidDriver;
+  } else if (mode != gfx::kEgaHi) {
+    failure = gfx::grInvalidMode;
+  }
+  if (failure != gfx::grOk) {
+    g.result = failure;
+    driver = failure;
+    return;
+  }
+  Machine& m = machine();
+  // Entered again without CloseGraph: keep the mode from before the first time.
+  if (!g.initialised) {
+    const uint8_t before = m.memory.read8(lowmem::kBiosVideoMode);
+    g.mode_before = before == VideoBios::kModeEgaHi ? VideoBios::kModeText : before;
+  }
+  Regs regs;
+  regs.ax = VideoBios::kModeEgaHi;  // AH 0: set mode
+  m.intr(0x10, regs);
+  load_default_palette();
+  g.initialised = true;
+  g.active_page = 0;
+  g.visual_page = 0;
+  set_start_address(0);
+  g.view = ViewPortType{};
+  g.fill_pattern = gfx::kSolidFill;
+  g.fill_colour = kDefaultFillColour;
+  g.write_mode = 0;
+  g.cp_x = g.cp_y = 0;
+  leave_adapter_plain();
+  g.result = gfx::grOk;
+}
+
+void CloseGraph() {
+  if (!require_graphics()) return;
+  Regs regs;
+  regs.ax = g.mode_before;
+  machine().intr(0x10, regs);
+  g.initialised = false;
+}
+
+int GraphResult() {
+  const int result = g.result;
+  g.result = gfx::grOk;
+  return result;
+}
+
+std::string GraphErrorMsg(int code) {
+  switch (code) {
+    case gfx::grOk:
+      return "No error";
+    case gfx::grNoInitGraph:
+      return "Graphics not initialized";
+    case gfx::grNotDetected:
+      return "No graphics hardware detected";
+    case gfx::grFileNotFound:
+      return "Device driver file not found";
+    case gfx::grInvalidDriver:
+      return "Invalid device driver file";
+    case gfx::grNoLoadMem:
+      return "Not enough memory to load the driver";
+    case gfx::grNoScanMem:
+      return "Out of memory for scan fill";
+    case gfx::grNoFloodMem:
+      return "Out of memory for flood fill";
+    case gfx::grFontNotFound:
+      return "Font file not found";
+    case gfx::grNoFontMem:
+      return "Not enough memory to load the font";
+    case gfx::grInvalidMode:
+      return "Mode not valid for this driver";
+    case gfx::grError:
+      return "General graphics error";
+    case gfx::grIOerror:
+      return "Graphics input/output error";
+    case gfx::grInvalidFont:
+      return "Invalid font file";
+    case gfx::grInvalidFontNum:
+      return "Font number not valid";
+    default:
+      return "Graphics error (" + std::to_string(code) + ")";
+  }
+}
+
+int RegisterBGIdriver(const void* driver_image) {
+  if (!is_registered_image(driver_image, "pk\x08\x08")) {
+    g.result = gfx::grInvalidDriver;
+    return gfx::grInvalidDriver;
+  }
+  g.driver = driver_image;
+  return gfx::kEga;
+}
+
+int RegisterBGIfont(const void* font_image) {
+  if (!is_registered_image(font_image, "PK\x08\x08")) {
+    g.result = gfx::grInvalidFont;
+    return gfx::grInvalidFont;
+  }
+  for (int slot = 0; slot < kRegisteredFontSlots; ++slot) {
+    if (g.fonts[slot] == font_image || !g.fonts[slot]) {
+      g.fonts[slot] = font_image;
+      return slot + 1;
+    }
+  }
+  g.result = gfx::grNoFontMem;
+  return gfx::grNoFontMem;
+}
+
+void ClearDevice() {
+  if (!require_graphics()) return;
+  for (int p = 0; p < kPlaneCount; ++p)
+    std::memset(page_row(g.active_page, 0, p), 0, size_t(Ega::kHeight) * Ega::kBytesPerRow);
+  g.cp_x = g.cp_y = 0;
+  leave_adapter_plain();
+}
+
+void SetActivePage(int page) {
+  if (page < 0 || page >= kPageCount) {
+    g.result = gfx::grError;
+    return;
+  }
+  g.active_page = page;
+}
+
+void SetVisualPage(int page) {
+  if (!require_graphics()) return;
+  if (page < 0 || page >= kPageCount) {
+    g.result = gfx::grError;
+    return;
+  }
+  g.visual_page = page;
+  set_start_address(uint16_t(uint32_t(page) * Ega::kPageSize));
+}
+
+int GetActivePage() {
+  return g.active_page;
+}
+int GetVisualPage() {
+  return g.visual_page;
+}
+int GetWriteMode() {
+  return g.write_mode;
+}
+void SetWriteMode(int mode) {
+  g.write_mode = mode;
+}
+
+void SetFillStyle(int pattern, int colour) {
+  if (pattern < 0 || pattern >= int(kFillPatterns.size())) {
+    g.result = gfx::grError;
+    return;
+  }
+  g.fill_pattern = pattern;
+  g.fill_colour = colour & 0x0F;
+}
+
+void Bar(int x1, int y1, int x2, int y2) {
+  if (!require_graphics()) return;
+  Rect r{std::min(x1, x2) + g.view.x1, std::min(y1, y2) + g.view.y1, std::max(x1, x2) + g.view.x1,
+         std::max(y1, y2) + g.view.y1};
+  r = intersect(r, clip_rect());
+  if (r.empty()) return;
+  const Span s = span_of(r.x1, r.x2);
+  const auto& pattern = kFillPatterns[g.fill_pattern];
+  for (int y = r.y1; y <= r.y2; ++y) {
+    for (int p = 0; p < kPlaneCount; ++p) {
+      const uint8_t value = (g.fill_colour >> p) & 1 ? pattern[y & 7] : 0;
+      uint8_t* d = page_row(g.active_page, y, p);
+      d[s.c0] = combine_masked<Op::kCopy>(d[s.c0], value, s.first_mask);
+      if (s.c1 == s.c0) continue;
+      if (s.c1 - s.c0 > 1) std::memset(d + s.c0 + 1, value, size_t(s.c1 - s.c0 - 1));
+      d[s.c1] = combine_masked<Op::kCopy>(d[s.c1], value, s.last_mask);
+    }
+  }
+  leave_adapter_plain();
+}
+
+void PutPixel(int x, int y, int colour) {
+  if (!require_graphics()) return;
+  x += g.view.x1;
+  y += g.view.y1;
+  const Rect c = clip_rect();
+  if (x < c.x1 || x > c.x2 || y < c.y1 || y > c.y2) return;
+  const uint8_t bit = uint8_t(0x80 >> (x & 7));
+  for (int p = 0; p < kPlaneCount; ++p) {
+    uint8_t& b = page_row(g.active_page, y, p)[x >> 3];
+    b = (colour >> p) & 1 ? uint8_t(b | bit) : uint8_t(b & ~bit);
+  }
+  leave_adapter_plain();
+}
+
+int GetPixel(int x, int y) {
+  if (!require_graphics()) return 0;
+  x += g.view.x1;
+  y += g.view.y1;
+  if (x < 0 || x > kMaxX || y < 0 || y > kMaxY) return 0;
+  int colour = 0;
+  for (int p = 0; p < kPlaneCount; ++p)
+    colour |= ((page_row(g.active_page, y, p)[x >> 3] >> (7 - (x & 7))) & 1) << p;
+  return colour;
+}
+
+uint32_t ImageSize(int x1, int y1, int x2, int y2) {
+  const uint32_t bytes = image_bytes(x1, y1, x2, y2);
+  if (bytes == 0) g.result = gfx::grError;
+  return bytes;
+}
+
+void GetImage(int x1, int y1, int x2, int y2, void* buffer) {
+  if (!require_graphics() || !buffer) return;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (image_bytes(x1, y1, x2, y2) == 0) {
+    g.result = gfx::grError;
+    return;
+  }
+  auto* image = static_cast<uint8_t*>(buffer);
+  const uint16_t extent[2] = {uint16_t(x2 - x1), uint16_t(y2 - y1)};
+  std::memcpy(image, extent, sizeof extent);
+  const ImageHeader h = read_header(image);
+  const int left = x1 + g.view.x1;
+  const int top = y1 + g.view.y1;
+  const int tail_bits = h.width % 8;
+  const uint8_t last_mask = tail_bits ? uint8_t(0xFF << (8 - tail_bits)) : uint8_t(0xFF);
+  uint8_t* out = image + kImageHeaderBytes;
+  for (int r = 0; r < h.height; ++r) {
+    const int y = top + r;
+    if (y < 0 || y > kMaxY) {
+      std::memset(out, 0, size_t(h.row_plane_bytes) * kPlaneCount);
+    } else {
+      for (int p = 0; p < kPlaneCount; ++p) {
+        uint8_t* plane_out = out + p * h.row_plane_bytes;
+        extract_bits(page_row(g.active_page, y, p), kRowBytes, left, plane_out, h.row_plane_bytes);
+        plane_out[h.row_plane_bytes - 1] &= last_mask;
+      }
+    }
+    out += size_t(h.row_plane_bytes) * kPlaneCount;
+  }
+}
+
+void PutImage(int x, int y, const void* buffer, int mode) {
+  if (!require_graphics() || !buffer) return;
+  if (mode < gfx::kNormalPut || mode > gfx::kNotPut) {
+    g.result = gfx::grError;
+    return;
+  }
+  const auto* image = static_cast<const uint8_t*>(buffer);
+  const ImageHeader h = read_header(image);
+  const int left = x + g.view.x1;
+  const int top = y + g.view.y1;
+  const Rect r = intersect({left, top, left + h.width - 1, top + h.height - 1}, clip_rect());
+  if (r.empty()) return;
+  switch (mode) {
+    case gfx::kNormalPut:
+      put_rows<Op::kCopy>(image, h, left, top, r);
+      break;
+    case gfx::kXorPut:
+      put_rows<Op::kXor>(image, h, left, top, r);
+      break;
+    case gfx::kOrPut:
+      put_rows<Op::kOr>(image, h, left, top, r);
+      break;
+    case gfx::kAndPut:
+      put_rows<Op::kAnd>(image, h, left, top, r);
+      break;
+    case gfx::kNotPut:
+      put_rows<Op::kNot>(image, h, left, top, r);
+      break;
+  }
+  leave_adapter_plain();
+}
+
+void GetViewSettings(ViewPortType& view) {
+  view = g.view;
+}
+
+void SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
+  if (x1 < 0 || y1 < 0 || x2 > kMaxX || y2 > kMaxY || x1 > x2 || y1 > y2) {
+    g.result = gfx::grError;
+    return;
+  }
+  g.view = {x1, y1, x2, y2, clip};
+  g.cp_x = g.cp_y = 0;
+}
+
+int GetMaxX() {
+  return kMaxX;
+}
+int GetMaxY() {
+  return kMaxY;
+}
+int GetX() {
+  return g.cp_x;
+}
+int GetY() {
+  return g.cp_y;
+}
+
+}  // namespace mv
