@@ -5,4 +5,7 @@ list(APPEND MORVANEL_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/regions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transitions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/teletype_hook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mouse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/drag.cpp
 )
