@@ -63,10 +63,11 @@ TEST_F(RulesFixture, EverySetOfSevenItems) {
     SCOPED_TRACE("SBR " + std::to_string(s.SBR));
 
     const bool poisoned = items.count(10);
+    const std::set<int> food_chain = {5, 6, 7, 8, 9};
     const bool balanced = !poisoned && items.count(1) + items.count(2) == 1 &&
                           items.count(3) + items.count(4) == 1 &&
-                          std::includes(items.begin(), items.end(), std::set{5, 6, 7, 8, 9}.begin(),
-                                        std::set{5, 6, 7, 8, 9}.end());
+                          std::includes(items.begin(), items.end(), food_chain.begin(),
+                                        food_chain.end());
     if (poisoned) {
       EXPECT_EQ(s.RES.str(), "");
       EXPECT_EQ(s.EJ, 1);
