@@ -1,0 +1,313 @@
+#include "platform/pcx.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+#include "platform/graph.h"
+
+namespace mv {
+namespace {
+
+namespace fs = std::filesystem;
+using Planes = std::array<std::array<uint8_t, Ega::kPlaneSize>, 4>;
+using ColourAt = std::function<int(int x, int y)>;
+
+// A small PCX writer for fixtures: 1 bit per pixel, `planes` planes, scan
+// lines of `bytes_per_line` bytes per plane, run-length encoded line by line
+// (or as one stream, so runs cross lines and planes).
+struct PcxFixture {
+  int width = 8, height = 1, planes = 4;
+  int bytes_per_line = 0;  // 0: the least, rounded up to even
+  uint8_t manufacturer = 0x0A;
+  uint8_t bits_per_pixel = 1;
+  bool runs_cross_lines = false;
+  int xmin = 0, ymin = 0;  // the header origin, which drawing ignores
+  ColourAt colour = [](int x, int y) { return (x * 7 + y * 3) & 15; };
+
+  int line_bytes() const { return bytes_per_line ? bytes_per_line : ((width + 7) / 8 + 1) / 2 * 2; }
+
+  std::vector<uint8_t> raw() const {
+    std::vector<uint8_t> data;
+    for (int y = 0; y < height; ++y)
+      for (int p = 0; p < planes; ++p)
+        for (int c = 0; c < line_bytes(); ++c) {
+          uint8_t b = 0;
+          for (int bit = 0; bit < 8; ++bit) {
+            const int x = c * 8 + bit;
+            // Padding bits are set: the decoder must not draw them.
+            const bool on = x < width ? (colour(x, y) >> p) & 1 : true;
+            b = uint8_t(b | (on ? 0x80 >> bit : 0));
+          }
+          data.push_back(b);
+        }
+    return data;
+  }
+
+  static void encode(const uint8_t* p, size_t n, std::vector<uint8_t>& out) {
+    for (size_t i = 0; i < n;) {
+      size_t run = 1;
+      while (i + run < n && run < 63 && p[i + run] == p[i]) ++run;
+      if (run > 1 || (p[i] & 0xC0) == 0xC0) {
+        out.push_back(uint8_t(0xC0 | run));
+        out.push_back(p[i]);
+      } else {
+        out.push_back(p[i]);
+      }
+      i += run;
+    }
+  }
+
+  std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> out(128, 0);
+    auto word = [&](int at, int v) {
+      out[at] = uint8_t(v);
+      out[at + 1] = uint8_t(v >> 8);
+    };
+    out[0] = manufacturer;
+    out[1] = 5;
+    out[2] = 1;
+    out[3] = bits_per_pixel;
+    word(4, xmin);
+    word(6, ymin);
+    word(8, xmin + width - 1);
+    word(10, ymin + height - 1);
+    for (int i = 0; i < 48; ++i) out[16 + i] = uint8_t(i * 5);  // a palette that must be ignored
+    out[65] = uint8_t(planes);
+    word(66, line_bytes());
+    out[68] = 1;
+    const std::vector<uint8_t> data = raw();
+    const size_t line = size_t(line_bytes());
+    if (runs_cross_lines) {
+      encode(data.data(), data.size(), out);
+    } else {
+      for (size_t at = 0; at < data.size(); at += line) encode(data.data() + at, line, out);
+    }
+    return out;
+  }
+};
+
+void model_set(Planes& planes, int page, int x, int y, int colour) {
+  const uint32_t at = uint32_t(page) * Ega::kPageSize + uint32_t(y) * 80 + uint32_t(x / 8);
+  const uint8_t bit = uint8_t(0x80 >> (x % 8));
+  for (int p = 0; p < 4; ++p)
+    planes[p][at] =
+        (colour >> p) & 1 ? uint8_t(planes[p][at] | bit) : uint8_t(planes[p][at] & ~bit);
+}
+
+int floor8(int v) {
+  return v >= 0 ? v / 8 * 8 : -((7 - v) / 8) * 8;
+}
+
+// What drawing `f` at (x, y) on `page` leaves, starting from `planes`; the
+// first `rows` rows only (a file that ends early).
+Planes expected_after(Planes planes, const PcxFixture& f, int x, int y, int page, int rows = -1) {
+  const int left = floor8(x);
+  const int mask = f.planes == 1 ? 1 : (1 << f.planes) - 1;
+  for (int py = 0; py < (rows < 0 ? f.height : rows); ++py)
+    for (int px = 0; px < f.width; ++px) {
+      const int sx = left + px, sy = y + py;
+      if (sx < 0 || sx >= 640 || sy < 0 || sy >= 350) continue;
+      const int value = f.colour(px, py) & mask;
+      model_set(planes, page, sx, sy, f.planes == 1 ? (value ? 15 : 0) : value);
+    }
+  return planes;
+}
+
+void expect_planes_equal(const Planes& expected, const Planes& actual) {
+  for (int p = 0; p < 4; ++p)
+    for (uint32_t i = 0; i < Ega::kPlaneSize; ++i)
+      if (expected[p][i] != actual[p][i]) {
+        ADD_FAILURE() << "plane " << p << " offset 0x" << std::hex << i << ": expected 0x"
+                      << int(expected[p][i]) << ", got 0x" << int(actual[p][i]);
+        return;
+      }
+}
+
+class PcxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("pcx_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    m.dos.current_dir = dir_;
+    GraphReset();
+    int driver = gfx::kEga, mode = gfx::kEgaHi;
+    InitGraph(driver, mode, "");
+    PcxKitInit();
+    ASSERT_EQ(SetDisplayType(kDisplayEgaHi), 0);
+    std::mt19937 rng(17);
+    for (auto& plane : m.ega.planes)
+      for (auto& b : plane) b = uint8_t(rng());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+
+  Machine m;
+  CurrentMachine current{m};
+  fs::path dir_;
+};
+
+TEST_F(PcxTest, DisplayTypes) {
+  for (int16_t type : {0, 5, 25}) EXPECT_EQ(SetDisplayType(type), 0) << type;
+  for (int16_t type : {26, 100, -1}) EXPECT_EQ(SetDisplayType(type), pcxerr::kUnsupported) << type;
+}
+
+TEST_F(PcxTest, RefusalsLeaveTheScreenAsItWas) {
+  PcxFixture good;
+  good.width = 16;
+  good.height = 4;
+  write("good.pcx", good.bytes());
+  PcxFixture other = good;
+  other.manufacturer = 0x0B;
+  write("text.pcx", other.bytes());
+  other = good;
+  other.bits_per_pixel = 8;
+  write("bpp8.pcx", other.bytes());
+  other = good;
+  other.planes = 5;
+  write("planes5.pcx", other.bytes());
+  other = good;
+  other.bytes_per_line = 1;  // shorter than the 16-pixel window
+  write("narrow.pcx", other.bytes());
+  write("short.pcx", std::vector<uint8_t>{0x0A, 5, 1, 1});
+  write("empty.pcx", {});
+  fs::create_directory(dir_ / "dir.pcx");
+  fs::create_directory(dir_ / "sub");
+  write("sub/inner.pcx", good.bytes());
+
+  struct Case {
+    const char* name;
+    int16_t result;
+    int display_type = kDisplayEgaHi;
+    uint8_t video_mode = 0x10;
+    int page = 0;
+  } cases[] = {
+      {"missing.pcx", pcxerr::kFileNotFound},
+      {"sub/inner.pcx", pcxerr::kFileNotFound},
+      {"sub\\inner.pcx", pcxerr::kFileNotFound},
+      {"..", pcxerr::kFileNotFound},
+      {"../good.pcx", pcxerr::kFileNotFound},
+      {"C:good.pcx", pcxerr::kFileNotFound},
+      {"", pcxerr::kFileNotFound},
+      {"dir.pcx", pcxerr::kNotOpened},
+      {"text.pcx", pcxerr::kNotPcx},
+      {"empty.pcx", pcxerr::kNotPcx},
+      {"short.pcx", pcxerr::kReadError},
+      {"bpp8.pcx", pcxerr::kUnsupported},
+      {"planes5.pcx", pcxerr::kUnsupported},
+      {"narrow.pcx", pcxerr::kUnsupported},
+      {"good.pcx", pcxerr::kWrongMode, kDisplayEgaHi, 0x03},
+      {"good.pcx", pcxerr::kUnsupported, 4},
+      {"good.pcx", pcxerr::kUnsupported, -1},
+      {"good.pcx", pcxerr::kUnsupported, kDisplayEgaHi, 0x10, 2},
+  };
+  const Planes before = m.ega.planes;
+  for (const Case& c : cases) {
+    PcxKitInit();
+    if (c.display_type >= 0) SetDisplayType(int16_t(c.display_type));
+    m.memory.write8(lowmem::kBiosVideoMode, c.video_mode);
+    EXPECT_EQ(PcxDisplay(c.name, 0, 0, c.page), c.result) << c.name;
+    EXPECT_EQ(m.dos.open_handles(), 0) << c.name;
+  }
+  expect_planes_equal(before, m.ega.planes);
+  // The same file draws once the conditions are right, in any letter case.
+  PcxKitInit();
+  SetDisplayType(kDisplayEgaHi);
+  m.memory.write8(lowmem::kBiosVideoMode, 0x10);
+  EXPECT_EQ(PcxDisplay("GOOD.PCX", 0, 0, 0), pcxerr::kOk);
+  expect_planes_equal(expected_after(before, good, 0, 0, 0), m.ega.planes);
+}
+
+TEST_F(PcxTest, DrawsAtTheByteBelowXAndClipsAtEveryEdge) {
+  struct Case {
+    int width, height, planes, bytes_per_line, x, y, page;
+    bool runs_cross_lines;
+  } cases[] = {
+      {21, 5, 4, 0, 13, 7, 0, false},      // unaligned x, padded lines, last byte partial
+      {64, 3, 4, 10, 8, 0, 1, false},      // padding beyond the even minimum
+      {300, 40, 4, 0, -13, 20, 0, true},   // left columns dropped
+      {37, 9, 4, 0, -40, 0, 0, false},     // wholly left of the page
+      {30, 12, 4, 0, 632, 100, 0, false},  // right edge
+      {45, 30, 4, 0, 600, 340, 1, true},   // right and bottom edges of page 1
+      {640, 350, 4, 0, 0, 0, 1, false},    // full page
+      {19, 20, 4, 0, 50, -6, 0, false},    // rows above the page dropped
+      {33, 6, 1, 0, 101, 7, 0, false},     // one plane reaches all four
+      {27, 4, 2, 0, 3, 200, 0, false},     // two planes: the others are 0
+      {17, 3, 3, 0, 700, 10, 0, false},    // wholly right of the page
+  };
+  for (const Case& c : cases) {
+    PcxFixture f;
+    f.width = c.width;
+    f.height = c.height;
+    f.planes = c.planes;
+    f.bytes_per_line = c.bytes_per_line;
+    f.runs_cross_lines = c.runs_cross_lines;
+    f.xmin = 5;  // drawing ignores the header's origin
+    f.ymin = 9;
+    write("pic.pcx", f.bytes());
+    SetActivePage(1 - c.page);
+    const Planes before = m.ega.planes;
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.planes << " at "
+                                      << c.x << "," << c.y << " page " << c.page);
+    EXPECT_EQ(PcxDisplay("pic.pcx", c.x, c.y, c.page), pcxerr::kOk);
+    expect_planes_equal(expected_after(before, f, c.x, c.y, c.page), m.ega.planes);
+  }
+}
+
+TEST_F(PcxTest, AFileThatEndsEarlyKeepsWhatWasDecoded) {
+  PcxFixture f;
+  f.width = 40;
+  f.height = 10;
+  f.colour = [](int x, int y) { return (x / 3 + y) % 15 + 1; };  // no long runs
+  std::vector<uint8_t> bytes = f.bytes();
+  // Cut inside the fourth row: 6 bytes a plane line, at most 2 bytes per encoded byte.
+  const size_t rows_whole = 3;
+  PcxFixture first_rows = f;
+  first_rows.height = int(rows_whole);
+  const size_t cut = first_rows.bytes().size() + 5;
+  bytes.resize(cut);
+  write("cut.pcx", bytes);
+  const Planes before = m.ega.planes;
+  EXPECT_EQ(PcxDisplay("cut.pcx", 16, 30, 0), pcxerr::kReadError);
+  Planes expected = expected_after(before, f, 16, 30, 0, int(rows_whole));
+  // The row the file ends in may be drawn in part; every row after it is not.
+  const uint32_t cut_row = (30 + rows_whole) * 80;
+  for (int p = 0; p < 4; ++p)
+    std::copy_n(m.ega.planes[p].begin() + cut_row, 80, expected[p].begin() + cut_row);
+  expect_planes_equal(expected, m.ega.planes);
+}
+
+TEST_F(PcxTest, LeavesTheAdapterInWriteModeZeroWithAllPlanes) {
+  PcxFixture f;
+  write("a.pcx", f.bytes());
+  m.ega.out(port::kGcIndex, 5);
+  m.ega.out(port::kGcData, 0x01);
+  m.ega.out(port::kGcIndex, 8);
+  m.ega.out(port::kGcData, 0x00);
+  m.ega.out(port::kSeqIndex, 2);
+  m.ega.out(port::kSeqData, 0x01);
+  const uint64_t generation = m.ega.generation();
+  EXPECT_EQ(PcxDisplay("a.pcx", 0, 0, 0), pcxerr::kOk);
+  EXPECT_EQ(m.ega.gc.mode & 3, 0);
+  EXPECT_EQ(m.ega.gc.bit_mask, 0xFF);
+  EXPECT_EQ(m.ega.seq.map_mask, 0x0F);
+  EXPECT_GT(m.ega.generation(), generation);
+}
+
+}  // namespace
+}  // namespace mv
