@@ -46,6 +46,14 @@ void MouseDriver::host_buttons(uint8_t held) {
   buttons_ = held;
 }
 
+namespace {
+struct PollingFunction {
+  uint16_t& slot;
+  PollingFunction(uint16_t& s, uint16_t function) : slot(s) { slot = function; }
+  ~PollingFunction() { slot = 0; }
+};
+}  // namespace
+
 void MouseDriver::handle(Regs& r) {
   if (!installed) return;  // no driver: the call returns with the registers as they were
   switch (r.ax) {
@@ -62,12 +70,14 @@ void MouseDriver::handle(Regs& r) {
       --hide_counter_;
       ++generation_;
       break;
-    case 0x0003:  // position and buttons
+    case 0x0003: {  // position and buttons
+      PollingFunction polling(polling_function_, 3);
       m_.input_poll();
       r.bx = buttons_;
       r.cx = uint16_t(x_);
       r.dx = uint16_t(y_);
       break;
+    }
     case 0x0004:  // set position
       x_ = int16_t(r.cx);
       y_ = int16_t(r.dx);
@@ -76,6 +86,7 @@ void MouseDriver::handle(Regs& r) {
       ++program_moves_;
       break;
     case 0x0005: {  // press count of one button since the last query of it
+      PollingFunction polling(polling_function_, 5);
       m_.input_poll();
       int b = r.bx <= 2 ? r.bx : 0;
       r.ax = buttons_;

@@ -48,6 +48,9 @@ class MouseDriver {
   // Grows when the program moved or confined the pointer itself (function 4, 7, 8),
   // so a window front-end can make the host pointer continue from there.
   uint64_t program_moves() const { return program_moves_; }
+  // The function (3 or 5) whose input poll is running, 0 otherwise: a window
+  // front-end times button changes so the program's state read sees them.
+  uint16_t polling_function() const { return polling_function_; }
 
  private:
   void clamp();
@@ -61,6 +64,7 @@ class MouseDriver {
   std::array<int, 3> press_x_{}, press_y_{};
   uint64_t generation_ = 0;
   uint64_t program_moves_ = 0;
+  uint16_t polling_function_ = 0;
 };
 
 }  // namespace mv

@@ -1,0 +1,502 @@
+// The window front-end: the shown EGA page in an SDL window, shaped as the
+// monitor showed it, with the host's mouse and keyboard feeding the virtual
+// PC's driver and keyboard buffer, real time, and the speaker as a square wave.
+//
+// Everything runs on the program's own thread, inside its polls: the program
+// polls, the poll pumps the window, and the window takes events, presents a
+// frame when one is due and, when the program is only waiting, sleeps in the
+// event wait so that waiting costs nothing.
+#include "frontend/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "frontend/window_cursor.h"
+#include "frontend/window_geometry.h"
+#include "frontend/window_input.h"
+#include "frontend/window_keys.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
+#include "platform/crt.h"
+
+namespace mv {
+
+namespace {
+
+using window::HostEvent;
+using window::PollKind;
+
+// A poll that sees nothing new waits this long for an event before it returns.
+constexpr int kIdleWaitMs = 10;
+// After the window was closed, the program's exit procedures run; should one
+// of them keep polling for input that can no longer come, it is ended.
+constexpr uint64_t kClosedPollGraceMs = 2000;
+constexpr int kAudioRate = 48000;
+constexpr int16_t kSpeakerAmplitude = 6000;
+
+// The one place where input reaches the machine.
+class MachineInput : public window::InputSink {
+ public:
+  explicit MachineInput(Machine& machine) : machine_(machine) {}
+  void move_to(int x, int y) override { machine_.mouse.host_move_to(x, y); }
+  void buttons(uint8_t held) override { machine_.mouse.host_buttons(held); }
+  void key(uint16_t scan_and_char) override { machine_.keyboard.push(scan_and_char); }
+  void ctrl_break() override { machine_.keyboard.press_ctrl_break(); }
+
+ private:
+  Machine& machine_;
+};
+
+// The PC speaker: a square wave at the tone's frequency while it sounds.
+class Speaker {
+ public:
+  ~Speaker() {
+    if (device_) SDL_CloseAudioDevice(device_);
+    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  void tone(uint32_t hz) {
+    if (hz == 0 || hz >= kAudioRate / 2) {
+      silence();
+      return;
+    }
+    if (!open()) return;
+    hz_.store(hz);
+    SDL_PauseAudioDevice(device_, 0);
+  }
+
+  void silence() {
+    hz_.store(0);
+    // Paused, the device's thread sleeps instead of writing zeros.
+    if (device_) SDL_PauseAudioDevice(device_, 1);
+  }
+
+ private:
+  // Opened at the first tone, so a run that never sounds never touches audio.
+  bool open() {
+    if (device_) return true;
+    if (tried_) return false;
+    tried_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    initialised_ = true;
+    SDL_AudioSpec want{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &Speaker::Fill;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_) rate_ = have.freq;
+    return device_ != 0;
+  }
+
+  static void Fill(void* self, Uint8* stream, int length) {
+    auto* speaker = static_cast<Speaker*>(self);
+    auto* samples = reinterpret_cast<int16_t*>(stream);
+    const int count = length / int(sizeof(int16_t));
+    const uint32_t hz = speaker->hz_.load();
+    if (hz == 0) {
+      std::fill(samples, samples + count, int16_t{0});
+      return;
+    }
+    const double step = double(hz) / speaker->rate_;
+    for (int i = 0; i < count; ++i) {
+      samples[i] = speaker->phase_ < 0.5 ? kSpeakerAmplitude : int16_t(-kSpeakerAmplitude);
+      speaker->phase_ += step;
+      if (speaker->phase_ >= 1.0) speaker->phase_ -= 1.0;
+    }
+  }
+
+  SDL_AudioDeviceID device_ = 0;
+  bool tried_ = false;
+  bool initialised_ = false;
+  int rate_ = kAudioRate;
+  std::atomic<uint32_t> hz_{0};
+  double phase_ = 0.0;  // touched by the audio thread only
+};
+
+// What the window shows, to tell whether a new frame is needed.
+struct ShownState {
+  uint64_t ega_generation = 0;
+  bool cursor_visible = false;
+  int cursor_x = 0, cursor_y = 0;
+  friend bool operator==(const ShownState&, const ShownState&) = default;
+};
+
+class WindowFrontEnd final : public FrontEnd {
+ public:
+  WindowFrontEnd(const FrontEndOptions& options, Machine& machine)
+      : options_(options), machine_(machine), input_(machine) {}
+  ~WindowFrontEnd() override;
+
+  // Opens the window; on failure returns false with a one-line reason.
+  bool open(std::string& error);
+
+  void pump() override;
+  uint64_t now_ms() override { return elapsed_ms(); }
+  void sleep_ms(uint32_t ms) override;
+  void present() override { show_frame(); }
+  void tone(uint32_t hz) override { speaker_.tone(hz); }
+  void silence() override { speaker_.silence(); }
+
+ private:
+  uint64_t elapsed_ms() const {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start_)
+                        .count());
+  }
+  double elapsed_frame_ms() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                     last_frame_)
+        .count();
+  }
+
+  PollKind poll_kind() const;
+  // Takes the host's events into the machine; returns whether any reached it.
+  bool take_events(PollKind poll);
+  void translate(const SDL_Event& event);
+  void follow_program_moves();
+  void refresh_geometry();
+  void toggle_fullscreen();
+  void update_host_pointer(int point_x, int point_y);
+  void close_requested();
+
+  ShownState shown_state() const;
+  bool frame_wanted() const { return window_dirty_ || shown_state() != presented_; }
+  // Presents when the screen changed and the display is ready for a frame.
+  void present_if_due();
+  void show_frame();
+  // How long a wait may last before a frame falls due; -1 when none is wanted.
+  int ms_until_frame_due() const;
+  void wait_for_events(int limit_ms);
+
+  const FrontEndOptions options_;
+  Machine& machine_;
+  MachineInput input_;
+  window::InputSequencer sequencer_;
+  Speaker speaker_;
+
+  bool sdl_started_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  window::PointerMap map_;
+  double frame_interval_ms_ = 1000.0 / 60;
+
+  std::vector<uint8_t> rgb_ = std::vector<uint8_t>(kScreenRgbBytes);
+  ShownState presented_;
+  bool window_dirty_ = true;
+  ShownState at_last_pump_;
+  uint64_t seen_program_moves_ = 0;
+  bool host_pointer_hidden_ = false;
+
+  bool closed_ = false;
+  uint64_t closed_at_ms_ = 0;
+
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_frame_{};
+};
+
+WindowFrontEnd::~WindowFrontEnd() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool WindowFrontEnd::open(std::string& error) {
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The focusing click is dropped here, on every system alike.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window (") + SDL_GetError() +
+            "); to run without a display, use --headless";
+    return false;
+  }
+  sdl_started_ = true;
+
+  int scale = options_.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{0, 0, window::kFaceWidth, window::kFaceHeight};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
+    scale = window::FitScale(usable.w, usable.h);
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("MORVANEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             window::kFaceWidth * scale, window::kFaceHeight * scale, flags);
+  if (!window_) {
+    error = std::string("cannot open a window (") + SDL_GetError() +
+            "); to run without a display, use --headless";
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, window::kFaceWidth / 2, window::kFaceHeight / 2);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_)
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+  if (!texture_) {
+    error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
+    return false;
+  }
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate >= 24)
+    frame_interval_ms_ = 1000.0 / std::min(mode.refresh_rate, 240);
+
+  refresh_geometry();
+  sequencer_ = window::InputSequencer((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
+  seen_program_moves_ = machine_.mouse.program_moves();
+  at_last_pump_ = shown_state();
+  show_frame();
+  return true;
+}
+
+PollKind WindowFrontEnd::poll_kind() const {
+  switch (machine_.mouse.polling_function()) {
+    case 3: return PollKind::kMouseState;
+    case 5: return PollKind::kPressCount;
+    default: return PollKind::kOther;
+  }
+}
+
+void WindowFrontEnd::pump() {
+  const PollKind poll = poll_kind();
+  bool busy = take_events(poll);
+  const ShownState now_shown = shown_state();
+  if (now_shown != at_last_pump_) busy = true;
+  present_if_due();
+  if (!busy) {
+    int limit = kIdleWaitMs;
+    const int frame_due = ms_until_frame_due();
+    if (frame_due >= 0) limit = std::min(limit, frame_due);
+    wait_for_events(limit);
+    take_events(poll);
+    present_if_due();
+  }
+  at_last_pump_ = shown_state();
+}
+
+void WindowFrontEnd::sleep_ms(uint32_t ms) {
+  const uint64_t until = elapsed_ms() + ms;
+  for (;;) {
+    take_events(PollKind::kOther);
+    present_if_due();
+    const uint64_t now = elapsed_ms();
+    if (now >= until) break;
+    int limit = int(std::min<uint64_t>(until - now, 1000));
+    const int frame_due = ms_until_frame_due();
+    if (frame_due >= 0) limit = std::min(limit, std::max(frame_due, 1));
+    wait_for_events(limit);
+  }
+  at_last_pump_ = shown_state();
+}
+
+void WindowFrontEnd::wait_for_events(int limit_ms) {
+  const int held_back = sequencer_.wait_limit_ms(SDL_GetTicks());
+  if (held_back >= 0) limit_ms = std::min(limit_ms, held_back);
+  if (limit_ms > 0) SDL_WaitEventTimeout(nullptr, limit_ms);
+}
+
+bool WindowFrontEnd::take_events(PollKind poll) {
+  if (closed_) {
+    // The exit procedures run with the window gone; only a poll for input that
+    // can never come is cut short.
+    if (poll != PollKind::kOther && elapsed_ms() - closed_at_ms_ > kClosedPollGraceMs)
+      throw Halt(kCtrlBreakExitCode);
+    return false;
+  }
+  SDL_PumpEvents();
+  follow_program_moves();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) translate(event);
+  if (closed_) {
+    closed_at_ms_ = elapsed_ms();
+    speaker_.silence();
+    if (!machine_.dos.exiting) throw Halt(kCtrlBreakExitCode);
+    return false;
+  }
+  return sequencer_.apply(SDL_GetTicks(), poll, input_);
+}
+
+void WindowFrontEnd::follow_program_moves() {
+  const uint64_t moves = machine_.mouse.program_moves();
+  if (moves == seen_program_moves_) return;
+  seen_program_moves_ = moves;
+  // Motion not yet taken happened before the program placed the pointer.
+  SDL_FlushEvent(SDL_MOUSEMOTION);
+  sequencer_.drop_pending_moves();
+  if (SDL_GetMouseFocus() != window_) return;
+  int point_x = 0, point_y = 0;
+  map_.to_window(machine_.mouse.x(), machine_.mouse.y(), point_x, point_y);
+  SDL_WarpMouseInWindow(window_, point_x, point_y);
+}
+
+void WindowFrontEnd::translate(const SDL_Event& event) {
+  const uint32_t t = event.common.timestamp;
+  switch (event.type) {
+    case SDL_QUIT:
+      close_requested();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: close_requested(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: sequencer_.push(HostEvent::FocusGained(t)); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: sequencer_.push(HostEvent::FocusLost(t)); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+          refresh_geometry();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          window_dirty_ = true;
+          break;
+        default: break;
+      }
+      break;
+    case SDL_MOUSEMOTION: {
+      int x = 0, y = 0;
+      map_.to_picture(event.motion.x, event.motion.y, x, y);
+      sequencer_.push(HostEvent::Move(t, x, y));
+      update_host_pointer(event.motion.x, event.motion.y);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      uint8_t button = 0;
+      switch (event.button.button) {
+        case SDL_BUTTON_LEFT: button = 0; break;
+        case SDL_BUTTON_RIGHT: button = 1; break;
+        case SDL_BUTTON_MIDDLE: button = 2; break;
+        default: return;
+      }
+      int x = 0, y = 0;
+      map_.to_picture(event.button.x, event.button.y, x, y);
+      sequencer_.push(HostEvent::Move(t, x, y));
+      sequencer_.push(event.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Down(t, button)
+                                                        : HostEvent::Up(t, button));
+      break;
+    }
+    case SDL_KEYDOWN: {
+      const Uint16 mod = event.key.keysym.mod;
+      window::KeyModifiers mods;
+      mods.shift = (mod & KMOD_SHIFT) != 0;
+      mods.ctrl = (mod & KMOD_CTRL) != 0;
+      mods.alt = (mod & KMOD_ALT) != 0;
+      mods.caps_lock = (mod & KMOD_CAPS) != 0;
+      mods.num_lock = (mod & KMOD_NUM) != 0;
+      const window::KeyResult key = window::TranslateKey(int(event.key.keysym.scancode), mods);
+      using Action = window::KeyResult::Action;
+      if (key.action == Action::kKey) {
+        sequencer_.push(HostEvent::Key(t, key.word));
+      } else if (event.key.repeat == 0) {
+        if (key.action == Action::kCtrlBreak) sequencer_.push(HostEvent::CtrlBreak(t));
+        if (key.action == Action::kToggleFullscreen) toggle_fullscreen();
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void WindowFrontEnd::close_requested() {
+  if (closed_) return;
+  closed_ = true;
+  SDL_HideWindow(window_);
+}
+
+void WindowFrontEnd::refresh_geometry() {
+  int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) {
+    out_w = window_w;
+    out_h = window_h;
+  }
+  map_ = window::PointerMap(window_w, window_h, out_w, out_h);
+  window_dirty_ = true;
+}
+
+void WindowFrontEnd::toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  refresh_geometry();
+}
+
+void WindowFrontEnd::update_host_pointer(int point_x, int point_y) {
+  const bool over = map_.over_picture(point_x, point_y);
+  if (over == host_pointer_hidden_) return;
+  host_pointer_hidden_ = over;
+  SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
+}
+
+ShownState WindowFrontEnd::shown_state() const {
+  const MouseDriver& mouse = machine_.mouse;
+  ShownState s;
+  s.ega_generation = machine_.ega.generation();
+  s.cursor_visible = mouse.installed && mouse.cursor_visible();
+  if (s.cursor_visible) {
+    s.cursor_x = mouse.x();
+    s.cursor_y = mouse.y();
+  }
+  return s;
+}
+
+int WindowFrontEnd::ms_until_frame_due() const {
+  if (!frame_wanted()) return -1;
+  const double left = frame_interval_ms_ - elapsed_frame_ms();
+  return left <= 0 ? 0 : int(std::ceil(left));
+}
+
+void WindowFrontEnd::present_if_due() {
+  if (closed_ || !frame_wanted()) return;
+  // Half a millisecond of slack, so frames paced by the display do not beat against it.
+  if (elapsed_frame_ms() + 0.5 < frame_interval_ms_) return;
+  show_frame();
+}
+
+void WindowFrontEnd::show_frame() {
+  if (closed_ || !texture_) return;
+  const ShownState state = shown_state();
+  RenderScreen(machine_, rgb_.data());
+  if (state.cursor_visible) {
+    if (machine_.ega.graphics_mode)
+      window::DrawArrowCursor(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
+                              state.cursor_y);
+    else
+      window::InvertTextCell(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
+                             state.cursor_y);
+  }
+  SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 3);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const window::Rect& picture = map_.picture();
+  const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+  SDL_RenderPresent(renderer_);
+  presented_ = state;
+  window_dirty_ = false;
+  last_frame_ = std::chrono::steady_clock::now();
+}
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const FrontEndOptions& options, Machine& machine,
+                                             std::string& error) {
+  auto frontend = std::make_unique<WindowFrontEnd>(options, machine);
+  if (!frontend->open(error)) return nullptr;
+  return frontend;
+}
+
+}  // namespace mv
