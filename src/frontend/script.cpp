@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -249,8 +250,10 @@ std::optional<ScriptError> ParseScript(std::string_view text, Script& out) {
 }
 
 std::optional<std::string> LoadScript(const std::string& path, Script& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read the script " + path;
+  std::error_code ec;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
+  if (!in.is_open()) return "cannot read the script " + path;
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) return "cannot read the script " + path;

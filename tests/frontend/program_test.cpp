@@ -1,0 +1,193 @@
+// The program's command line, exit statuses, trace, shared area and standard
+// error, through real processes: a stand-in module whose moves are given by
+// its parameters (frontend_probe), and the real lesson where it answers.
+#include <gtest/gtest.h>
+
+#include "support/scenario.h"
+
+namespace mv {
+namespace {
+
+using test::RunProgram;
+using test::RunResult;
+using test::TempDir;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The probe run headless with a script; the module's parameters follow "--".
+RunResult Probe(const std::string& script, std::vector<std::string> args,
+                const std::vector<std::string>& module, const test::fs::path& cwd = {}) {
+  TempDir dir;
+  test::WriteFile(dir / "script.txt", script);
+  args.insert(args.begin(), {"--headless", "--script", (dir / "script.txt").string()});
+  args.push_back("--");
+  args.insert(args.end(), module.begin(), module.end());
+  return RunProgram(FRONTEND_PROBE_BINARY, args, {cwd});
+}
+
+TEST(Program, ExitStatusIsTheModulesExitCodeOrTheFrontEndsOwn) {
+  struct Case {
+    std::string script;
+    std::vector<std::string> module;
+    int status;
+    std::string stderr_part;
+  };
+  const Case cases[] = {
+      {"", {"halt", "3"}, 3, ""},
+      {"", {"halt", "300"}, 44, ""},  // DOS keeps the low byte
+      {"", {"runerror", "200"}, 200, "Runtime error 200 at"},
+      {"",
+       {"step", "0C09", "poll", "forever"},
+       124,
+       "morvanel: script used up and the module still waiting for input after 60 s; last step "
+       "code 0C09\n"},
+      {"wait-step 0102 50\n",
+       {"step", "0101", "poll", "forever"},
+       125,
+       "morvanel: script line 1: step code 0102 not written within 50 ms; last step code 0101\n"},
+      {"wait 10\nwait-step 0102 50\nkey a\n",
+       {"poll", "20", "step", "0102", "poll", "forever"},
+       124,
+       "last step code 0102"},
+      {"wait 1\nbogus\n", {"halt", "1"}, 2, "script.txt:2: unknown action 'bogus'\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = Probe(c.script, {}, c.module);
+    EXPECT_EQ(run.exit_status, c.status) << c.module[0] << " " << c.module[1] << "\n" << run.err;
+    EXPECT_TRUE(Contains(run.err, c.stderr_part)) << run.err;
+  }
+}
+
+TEST(Program, CommandLineErrorsAreOneLineAndStatus2) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--headless", "--bogus"}, "morvanel: unknown option --bogus\n"},
+      {{"--headless", "--trace"}, "morvanel: option --trace needs an argument\n"},
+      {{"--headless", "--script", (dir / "none").string()},
+       "morvanel: cannot read the script " + (dir / "none").string() + "\n"},
+      {{"--headless", "--chdir", (dir / "none").string()},
+       "morvanel: no such directory: " + (dir / "none").string() + "\n"},
+      {{"--headless", "--trace", (dir / "none" / "t").string()},
+       "morvanel: cannot write the trace " + (dir / "none" / "t").string() + "\n"},
+      {{"--script", (dir / "none").string()}, "morvanel: option --script needs --headless\n"},
+      {{}, "morvanel: this build has no window; use --headless\n"},  // the probe has none
+      {{"--headless", "--", std::string(127, 'x')},
+       "morvanel: the module's parameters take 127 characters; DOS passes at most 126\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunProgram(FRONTEND_PROBE_BINARY, c.args);
+    EXPECT_EQ(run.exit_status, 2) << c.message;
+    EXPECT_EQ(run.err, c.message);
+  }
+}
+
+TEST(Program, TraceCollapsesRunsAndEndsWithTheExit) {
+  TempDir dir;
+  const std::string trace = (dir / "trace.txt").string();
+  RunResult run = Probe("", {"--trace", trace},
+                        {"step", "0C09", "step", "1004", "step", "1004", "sound", "1000", "delay",
+                         "300", "nosound", "step", "1004", "halt", "5"});
+  EXPECT_EQ(run.exit_status, 5) << run.err;
+  EXPECT_EQ(test::ReadFile(trace), "0C09\n1004 x2\nsound 1000\nnosound\n1004\nexit 5\n");
+}
+
+TEST(Program, AbortEndsWithoutExitProceduresButWithTheTrace) {
+  TempDir dir;
+  const std::string trace = (dir / "trace.txt").string();
+  RunResult aborted =
+      Probe("", {"--trace", trace}, {"exitproc", "step", "0101", "poll", "forever"});
+  EXPECT_EQ(aborted.exit_status, 124);
+  EXPECT_FALSE(Contains(aborted.out, "exit procedure ran"));
+  std::vector<test::TraceLine> lines = test::ReadTrace(trace);
+  EXPECT_EQ(test::StepCodes(lines), std::vector<uint16_t>{0x0101});
+  EXPECT_EQ(test::TraceExit(lines), 124);
+
+  RunResult ended = Probe("", {}, {"exitproc", "halt", "0"});
+  EXPECT_EQ(ended.exit_status, 0);
+  EXPECT_TRUE(Contains(ended.out, "exit procedure ran"));
+}
+
+TEST(Program, DirectoriesAndCommandTailReachDos) {
+  TempDir dir;
+  test::fs::create_directories(dir / "lessons");
+  test::fs::create_directories(dir / "files");
+  RunResult run = Probe("", {"--chdir", "lessons", "--module-dir", "files"},
+                        {"report", "print", "Пруд", "print", "Ошибка№1"}, dir.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_TRUE(
+      Contains(run.out, "program_path=" + (dir / "files" / "frontend_probe").string() + "\n"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out, "current_dir=" + (dir / "lessons").string() + "\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out,
+                       "tail=report print \x8F\xE0\xE3\xA4 print "
+                       "\x8E\xE8\xA8\xA1\xAA\xA0\xFC"
+                       "1\n"));
+  // Text through the video BIOS is copied to standard error as UTF-8.
+  EXPECT_EQ(run.err, "Пруд\nОшибка№1\n");
+
+  RunResult plain = Probe("", {}, {"report"}, dir / "lessons");
+  EXPECT_TRUE(Contains(plain.out, "program_path=" FRONTEND_PROBE_BINARY "\n")) << plain.out;
+  EXPECT_TRUE(Contains(plain.out, "current_dir=" + (dir / "lessons").string() + "\n"));
+}
+
+TEST(Program, CommAreaFileShowsTheStepCodeAndWhatTheHostLeft) {
+  TempDir dir;
+  const std::string comm = (dir / "comm").string();
+  test::WriteFile(comm, std::string("\x34\x12\xFF\xFF", 4));
+  RunResult run = Probe("", {"--comm-area", comm}, {"step", "1005", "halt", "0"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(test::ReadFile(comm), std::string("\x34\x12\x05\x10", 4) + std::string(12, '\0'));
+}
+
+// --- the real program ---------------------------------------------------------
+
+TEST(Morvanel, HelpAndVersion) {
+  RunResult version = test::RunMorvanel({"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out, "morvanel " MORVANEL_TEST_VERSION "\n");
+  RunResult help = test::RunMorvanel({"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: morvanel [FRONT-END OPTIONS] [--] [PARAMETER ...]\n"));
+}
+
+TEST(Morvanel, CtrlBreakAtTheTitleLeavesItsExitCodeInTheCommArea) {
+  TempDir dir;
+  const std::string comm = (dir / "comm").string();
+  const std::string trace = (dir / "trace").string();
+  test::WriteFile(comm, std::string(16, '\x77'));
+  RunResult run = test::RunHeadless({"--comm-area", comm, "--trace", trace},
+                                    "wait-step 0C09\nkey ctrl-break\n", dir.path());
+  EXPECT_EQ(run.exit_status, 255) << run.err;
+  const std::string area = test::ReadFile(comm);
+  ASSERT_EQ(area.size(), 16u);
+  EXPECT_EQ(area.substr(0, 4), std::string("\xFF\x00\x09\x0C", 4));
+  std::vector<test::TraceLine> lines = test::ReadTrace(trace);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3].text, "sound 1000");  // the error end's beep
+  EXPECT_EQ(lines[lines.size() - 2].text, "nosound");
+  EXPECT_EQ(test::TraceExit(lines), 255);
+}
+
+TEST(Morvanel, ShotNamesAreTakenFromTheStartingDirectoryNotChdir) {
+  TempDir dir;
+  test::fs::create_directories(dir / "pictures");
+  RunResult run = test::RunHeadless({"--chdir", "pictures"},
+                                    "wait-step 0C09\nshot title.png\nkey ctrl-break\n", dir.path());
+  EXPECT_EQ(run.exit_status, 255) << run.err;
+  EXPECT_FALSE(test::fs::exists(dir / "pictures" / "title.png"));
+  std::optional<test::PngHeader> header = test::ReadPngHeader(dir / "title.png");
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->width, 640u);
+  EXPECT_EQ(header->height, 350u);
+  EXPECT_EQ(header->bit_depth, 8);
+  EXPECT_EQ(header->colour_type, 2);
+}
+
+}  // namespace
+}  // namespace mv
