@@ -136,6 +136,36 @@ TEST(Program, DirectoriesAndCommandTailReachDos) {
   EXPECT_TRUE(Contains(plain.out, "current_dir=" + (dir / "lessons").string() + "\n"));
 }
 
+TEST(Program, LangPicksTheInstalledPictureSetWhenTheDirectoryHoldsNone) {
+  // An installation: the program with picture sets beside it.
+  TempDir install;
+  const test::fs::path program = install / "morvanel";
+  test::fs::copy_file(FRONTEND_PROBE_BINARY, program);
+  test::fs::create_directories(install / "pictures" / "ru");
+  test::WriteFile(install / "pictures" / "ru" / "TITLE.PCX", "");
+  TempDir work;
+  test::fs::create_directories(work / "empty");
+  test::fs::create_directories(work / "own");
+  test::WriteFile(work / "own" / "title.pcx", "");
+
+  const auto current_dir = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--headless"};
+    all.insert(all.end(), args.begin(), args.end());
+    all.insert(all.end(), {"--", "report"});
+    RunResult run = RunProgram(program, all, {work.path()});
+    size_t at = run.out.find("current_dir=");
+    return run.exit_status != 0 || at == std::string::npos
+               ? run.err
+               : run.out.substr(at + 12, run.out.find('\n', at) - at - 12);
+  };
+  EXPECT_EQ(current_dir({"--chdir", "empty", "--lang", "ru"}),
+            (install / "pictures" / "ru").string());
+  EXPECT_EQ(current_dir({"--chdir", "own", "--lang", "ru"}), (work / "own").string());
+  EXPECT_EQ(current_dir({"--chdir", "empty"}), (work / "empty").string());
+  EXPECT_EQ(current_dir({"--chdir", "empty", "--lang", "en"}),
+            "morvanel: no installed picture set for --lang en\n");
+}
+
 TEST(Program, CommAreaFileShowsTheStepCodeAndWhatTheHostLeft) {
   TempDir dir;
   const std::string comm = (dir / "comm").string();
