@@ -45,7 +45,7 @@ void HeadlessFrontEnd::run_due_actions() {
   while (next_ < script_.actions.size()) {
     const ScriptAction& action = script_.actions[next_];
     if (!started_) {
-      if (PressWouldBeLost(action)) return;
+      if (press_would_be_lost(action)) return;
       started_ = true;
       started_at_ms_ = now_ms_;
       begin(action);
@@ -101,12 +101,13 @@ bool HeadlessFrontEnd::holds(const ScriptAction& action) {
       return elapsed_ms < kClickHoldMs;
     case ActionKind::kWaitStep:
       if (steps_since_previous_.test(action.step_code)) return false;
-      if (elapsed_ms >= action.duration_ms)
-        throw HeadlessAbort{kExitWaitStepLimit, "script line " + std::to_string(action.line) +
-                                                    ": step code " + Hex4(action.step_code) +
+      if (elapsed_ms >= action.duration_ms) {
+        const std::string where = "script line " + std::to_string(action.line) + ": ";
+        throw HeadlessAbort{kExitWaitStepLimit, where + "step code " + Hex4(action.step_code) +
                                                     " not written within " +
                                                     std::to_string(action.duration_ms) +
                                                     " ms; last step code " + last_step_text()};
+      }
       return true;
     default:
       return false;
@@ -119,18 +120,17 @@ void HeadlessFrontEnd::end(const ScriptAction& action) {
   machine_.mouse.host_buttons(held_buttons_);
 }
 
-bool HeadlessFrontEnd::PressWouldBeLost(const ScriptAction& action) const {
+bool HeadlessFrontEnd::press_would_be_lost(const ScriptAction& action) const {
   const bool presses = action.kind == ActionKind::kDown || action.kind == ActionKind::kClick;
   return presses && machine_.mouse.polling_function() == kPressCountFunction;
 }
 
 void HeadlessFrontEnd::check_used_up_limit() {
   if (now_ms_ - used_up_at_ms_ < kScriptUsedUpLimitMs) return;
+  const std::string waited_s = std::to_string(kScriptUsedUpLimitMs / 1000);
   throw HeadlessAbort{kExitScriptUsedUp,
-                      "script used up and the module still waiting for input "
-                      "after " +
-                          std::to_string(kScriptUsedUpLimitMs / 1000) + " s; last step code " +
-                          last_step_text()};
+                      "script used up and the module still waiting for input after " + waited_s +
+                          " s; last step code " + last_step_text()};
 }
 
 void HeadlessFrontEnd::take_shot(const ScriptAction& action) {

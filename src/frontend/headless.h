@@ -48,7 +48,7 @@ class HeadlessFrontEnd : public FrontEnd {
   // state once the count shows a press: a press given at the count's poll
   // would be counted with the state already read as up, and lost. It waits
   // for the next poll.
-  bool PressWouldBeLost(const ScriptAction& action) const;
+  bool press_would_be_lost(const ScriptAction& action) const;
   void check_used_up_limit();
   void take_shot(const ScriptAction& action);
   std::string last_step_text() const;

@@ -1,5 +1,6 @@
 #include "frontend/run.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>

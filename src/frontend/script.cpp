@@ -21,11 +21,12 @@ struct KeyRow {
   std::u32string_view plain, shifted, cyrillic;
 };
 
-constexpr std::array<KeyRow, 4> kRows = {{
+constexpr std::array<KeyRow, 5> kRows = {{
     {0x02, U"1234567890-=", U"!@#$%^&*()_+", U""},
     {0x10, U"qwertyuiop[]", U"QWERTYUIOP{}", U"йцукенгшщзхъ"},
     {0x1E, U"asdfghjkl;'`", U"ASDFGHJKL:\"~", U"фывапролджэё"},
-    {0x2B, U"\\zxcvbnm,./", U"|ZXCVBNM<>?", U" ячсмитьбю"},
+    {0x2C, U"zxcvbnm,./", U"ZXCVBNM<>?", U"ячсмитьбю"},
+    {0x2B, U"\\", U"|", U""},
 }};
 
 std::optional<uint8_t> ScanOfPrintable(char32_t cp) {
@@ -35,9 +36,10 @@ std::optional<uint8_t> ScanOfPrintable(char32_t cp) {
   if (cp >= 0x410 && cp <= 0x42F) small = cp + 0x20;
   if (cp == 0x401) small = 0x451;
   for (const KeyRow& row : kRows) {
-    for (std::u32string_view keys : {row.plain, row.shifted, row.cyrillic}) {
-      size_t at = keys.find(keys == row.cyrillic ? small : cp);
-      if (at != std::u32string_view::npos && keys[at] != U' ') return uint8_t(row.first_scan + at);
+    for (auto [keys, wanted] :
+         {std::pair{row.plain, cp}, std::pair{row.shifted, cp}, std::pair{row.cyrillic, small}}) {
+      size_t at = keys.find(wanted);
+      if (at != std::u32string_view::npos) return uint8_t(row.first_scan + at);
     }
   }
   return std::nullopt;
