@@ -1,23 +1,499 @@
-// Placeholder until the DOS services land.
 #include "machine/dos.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+
 #include "machine/machine.h"
+
 namespace mv {
-struct Dos::OpenFile {};
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
+}
+
+// DOS separates words of the command tail at any run of blanks and control characters.
+std::vector<std::string_view> TailWords(std::string_view tail) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && uint8_t(tail[i]) <= 32) ++i;
+    size_t start = i;
+    while (i < tail.size() && uint8_t(tail[i]) > 32) ++i;
+    if (i > start) words.push_back(tail.substr(start, i - start));
+  }
+  return words;
+}
+
+// A host with drive letters in its own paths (Windows) can take "C:" as it stands.
+bool HostHasDrives() {
+  return fs::path("C:/").has_root_name();
+}
+
+// The entry of dir that a DOS name component means: the exact name when it
+// exists, else the first case-insensitive match in name order (so the choice
+// does not depend on directory order), else the component as given.
+fs::path MatchEntry(const fs::path& dir, std::string_view component) {
+  fs::path exact = dir / fs::path(std::string(component));
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(exact, ec))) return exact;
+  std::optional<std::string> best;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (SameIgnoringAsciiCase(entry, component) && (!best || entry < *best)) best = entry;
+  }
+  return best ? dir / *best : exact;
+}
+
+fs::file_status StatusOf(const fs::path& p) {
+  std::error_code ec;
+  return fs::status(p, ec);
+}
+
+bool IsDirectory(const fs::path& p) {
+  return fs::is_directory(StatusOf(p));
+}
+
+// The DOS read-only attribute: no write permission for the owner. Checked by
+// hand because the host lets a privileged user write such files anyway.
+bool MarkedReadOnly(const fs::file_status& st) {
+  return fs::exists(st) && (st.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+int MissingFileError(const fs::path& p) {
+  return IsDirectory(p.parent_path()) ? doserr::kFileNotFound : doserr::kPathNotFound;
+}
+
+// What a failed host call means to a DOS program.
+int DosErrorFromErrno(int err, int fallback) {
+  switch (static_cast<std::errc>(err)) {
+    case std::errc::no_such_file_or_directory:
+      return doserr::kFileNotFound;
+    case std::errc::not_a_directory:
+    case std::errc::filename_too_long:
+      return doserr::kPathNotFound;
+    case std::errc::too_many_files_open:
+    case std::errc::too_many_files_open_in_system:
+      return doserr::kTooManyOpenFiles;
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted:
+    case std::errc::read_only_file_system:
+    case std::errc::is_a_directory:
+    case std::errc::text_file_busy:
+      return doserr::kAccessDenied;
+    default:
+      return fallback;
+  }
+}
+
+bool IsDiskFull(int err) {
+  return static_cast<std::errc>(err) == std::errc::no_space_on_device ||
+         static_cast<std::errc>(err) == std::errc::file_too_large;
+}
+
+void AppendHex4(std::string& out, uint16_t v) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(v >> shift) & 0xF];
+}
+
+}  // namespace
+
+// The host side of one open file. Streams are unbuffered, so every DOS call is
+// one host call and a short write on a full disk shows at once.
+struct Dos::OpenFile {
+  enum class Direction : uint8_t { kNone, kRead, kWrite };
+
+  std::FILE* stream = nullptr;
+  fs::path path;
+  OpenMode mode = OpenMode::kRead;
+  Direction last = Direction::kNone;
+
+  ~OpenFile() {
+    if (stream) std::fclose(stream);
+  }
+  // C streams need a positioning call between reading and writing.
+  void turn_to(Direction next) {
+    if (last != Direction::kNone && last != next) std::fseek(stream, 0, SEEK_CUR);
+    last = next;
+  }
+};
+
 Dos::Dos(Machine& m) : m_(m) {}
 Dos::~Dos() = default;
-int Dos::param_count() const { return 0; }
-std::string Dos::param(int) const { return {}; }
-std::filesystem::path Dos::resolve(std::string_view n) const { return current_dir / std::string(n); }
-int Dos::open(std::string_view, OpenMode, uint16_t&) { return doserr::kFileNotFound; }
-int Dos::create(std::string_view, uint16_t&) { return doserr::kAccessDenied; }
-int Dos::read(uint16_t, void*, uint32_t, uint32_t&) { return doserr::kInvalidHandle; }
-int Dos::write(uint16_t, const void*, uint32_t, uint32_t&) { return doserr::kInvalidHandle; }
-int Dos::seek(uint16_t, int64_t, int, uint64_t&) { return doserr::kInvalidHandle; }
-int Dos::close(uint16_t) { return doserr::kInvalidHandle; }
-int Dos::remove(std::string_view) { return doserr::kFileNotFound; }
-int Dos::file_size(uint16_t, uint64_t&) { return doserr::kInvalidHandle; }
-int Dos::open_handles() const { return 0; }
-void Dos::write_stdout(std::string_view) {}
-int Dos::run(const std::function<void()>& program) { try { program(); } catch (ProgramTermination& t) { return t.exit_code; } return 0; }
-void Dos::handle(Regs&) {}
+
+// --- program and command line ------------------------------------------------
+
+int Dos::param_count() const {
+  return int(TailWords(command_tail).size());
+}
+
+std::string Dos::param(int index) const {
+  if (index == 0) {
+    if (program_path.empty()) return {};
+    std::error_code ec;
+    fs::path full = fs::absolute(program_path, ec);
+    if (ec) full = program_path;
+    std::string dos_form = full.lexically_normal().generic_string();
+    std::replace(dos_form.begin(), dos_form.end(), '/', '\\');
+    return dos_form;
+  }
+  auto words = TailWords(command_tail);
+  if (index < 0 || size_t(index) > words.size()) return {};
+  return std::string(words[size_t(index) - 1]);
+}
+
+// --- names -------------------------------------------------------------------
+
+int Dos::resolve(std::string_view dos_name, fs::path& host_path) const {
+  host_path.clear();
+  std::string name(dos_name.substr(0, dos_name.find('\0')));
+  if (name.empty()) return doserr::kFileNotFound;
+  std::replace(name.begin(), name.end(), '\\', '/');
+
+  std::string_view rest = name;
+  fs::path at;
+  if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
+    if (!HostHasDrives()) return doserr::kPathNotFound;
+    at = fs::path(std::string(rest.substr(0, 2)) + "/");
+    rest.remove_prefix(2);
+  } else if (rest.front() == '/') {
+    at = fs::path("/");
+  } else if (!current_dir.empty()) {
+    at = current_dir;
+  } else {
+    std::error_code ec;
+    at = fs::current_path(ec);
+  }
+
+  while (!rest.empty()) {
+    size_t cut = rest.find('/');
+    std::string_view component = rest.substr(0, cut);
+    rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      at = (at / "..").lexically_normal();
+      continue;
+    }
+    at = MatchEntry(at, component);
+  }
+  host_path = at;
+  return doserr::kOk;
+}
+
+fs::path Dos::resolve(std::string_view dos_name) const {
+  fs::path host_path;
+  resolve(dos_name, host_path);
+  return host_path;
+}
+
+// --- files -------------------------------------------------------------------
+
+Dos::OpenFile* Dos::file_of(uint16_t handle) {
+  auto it = files_.find(handle);
+  return it == files_.end() ? nullptr : it->second.get();
+}
+
+int Dos::open_handles() const {
+  return int(files_.size());
+}
+
+int Dos::open(std::string_view name, OpenMode mode, uint16_t& handle) {
+  handle = 0;
+  if (mode != OpenMode::kRead && mode != OpenMode::kWrite && mode != OpenMode::kReadWrite)
+    return doserr::kInvalidAccess;
+  if (open_handles() >= kMaxOpenFiles) return doserr::kTooManyOpenFiles;
+  fs::path path;
+  if (int err = resolve(name, path)) return err;
+  fs::file_status st = StatusOf(path);
+  if (!fs::exists(st)) return MissingFileError(path);
+  if (fs::is_directory(st)) return doserr::kAccessDenied;
+  if (mode != OpenMode::kRead && MarkedReadOnly(st)) return doserr::kAccessDenied;
+  return attach(path, mode == OpenMode::kRead ? "rb" : "r+b", mode, handle);
+}
+
+int Dos::create(std::string_view name, uint16_t& handle) {
+  handle = 0;
+  if (open_handles() >= kMaxOpenFiles) return doserr::kTooManyOpenFiles;
+  fs::path path;
+  if (int err = resolve(name, path)) return err;
+  fs::file_status st = StatusOf(path);
+  if (fs::is_directory(st) || MarkedReadOnly(st)) return doserr::kAccessDenied;
+  fs::path parent = path.parent_path();
+  fs::file_status parent_st = StatusOf(parent);
+  if (!fs::is_directory(parent_st)) return doserr::kPathNotFound;
+  if (MarkedReadOnly(parent_st)) return doserr::kAccessDenied;
+  return attach(path, "w+b", OpenMode::kReadWrite, handle);
+}
+
+// Opens the host file and gives it the lowest free handle.
+int Dos::attach(const fs::path& path, const char* stream_mode, OpenMode mode, uint16_t& handle) {
+  uint16_t free_handle = kFirstFileHandle;
+  while (files_.count(free_handle)) ++free_handle;
+  errno = 0;
+  std::FILE* stream = std::fopen(path.string().c_str(), stream_mode);
+  if (!stream) return DosErrorFromErrno(errno, doserr::kAccessDenied);
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  auto file = std::make_unique<OpenFile>();
+  file->stream = stream;
+  file->path = path;
+  file->mode = mode;
+  files_[free_handle] = std::move(file);
+  handle = free_handle;
+  return doserr::kOk;
+}
+
+int Dos::read(uint16_t handle, void* buffer, uint32_t count, uint32_t& done) {
+  done = 0;
+  OpenFile* f = file_of(handle);
+  if (!f) return doserr::kInvalidHandle;
+  if (f->mode == OpenMode::kWrite) return doserr::kAccessDenied;
+  if (count == 0) return doserr::kOk;
+  f->turn_to(OpenFile::Direction::kRead);
+  done = uint32_t(std::fread(buffer, 1, count, f->stream));
+  bool failed = done < count && std::ferror(f->stream);
+  std::clearerr(f->stream);
+  return failed ? doserr::kReadFault : doserr::kOk;
+}
+
+int Dos::write(uint16_t handle, const void* buffer, uint32_t count, uint32_t& done) {
+  done = 0;
+  if (handle == 1 || handle == 2) {
+    write_stdout({static_cast<const char*>(buffer), count});
+    done = count;
+    return doserr::kOk;
+  }
+  OpenFile* f = file_of(handle);
+  if (!f) return doserr::kInvalidHandle;
+  if (f->mode == OpenMode::kRead) return doserr::kAccessDenied;
+  if (count == 0) return doserr::kOk;
+  f->turn_to(OpenFile::Direction::kWrite);
+  errno = 0;
+  done = uint32_t(std::fwrite(buffer, 1, count, f->stream));
+  if (done == count) return doserr::kOk;
+  int err = errno;
+  std::clearerr(f->stream);
+  return IsDiskFull(err) ? doserr::kOk : doserr::kWriteFault;
+}
+
+int Dos::seek(uint16_t handle, int64_t offset, int whence, uint64_t& position) {
+  OpenFile* f = file_of(handle);
+  if (!f) return doserr::kInvalidHandle;
+  int64_t base = 0;
+  switch (whence) {
+    case 0:
+      break;
+    case 1:
+      base = std::ftell(f->stream);
+      break;
+    case 2: {
+      uint64_t size = 0;
+      if (int err = file_size(handle, size)) return err;
+      base = int64_t(size);
+      break;
+    }
+    default:
+      return doserr::kInvalidFunction;
+  }
+  int64_t target = base + offset;
+  // DOS file positions are 32-bit; a C stream's may be narrower still.
+  if (base < 0 || target < 0 || target > 0x7FFFFFFF) return doserr::kSeekError;
+  if (std::fseek(f->stream, long(target), SEEK_SET) != 0) return doserr::kSeekError;
+  f->last = OpenFile::Direction::kNone;
+  position = uint64_t(target);
+  return doserr::kOk;
+}
+
+int Dos::file_size(uint16_t handle, uint64_t& size) {
+  size = 0;
+  OpenFile* f = file_of(handle);
+  if (!f) return doserr::kInvalidHandle;
+  long here = std::ftell(f->stream);
+  if (here < 0 || std::fseek(f->stream, 0, SEEK_END) != 0) return doserr::kSeekError;
+  long end = std::ftell(f->stream);
+  std::fseek(f->stream, here, SEEK_SET);
+  f->last = OpenFile::Direction::kNone;
+  if (end < 0) return doserr::kSeekError;
+  size = uint64_t(end);
+  return doserr::kOk;
+}
+
+int Dos::truncate(uint16_t handle) {
+  OpenFile* f = file_of(handle);
+  if (!f) return doserr::kInvalidHandle;
+  if (f->mode == OpenMode::kRead) return doserr::kAccessDenied;
+  long here = std::ftell(f->stream);
+  if (here < 0) return doserr::kSeekError;
+  std::error_code ec;
+  fs::resize_file(f->path, uintmax_t(here), ec);
+  if (ec) return DosErrorFromErrno(ec.value(), doserr::kAccessDenied);
+  std::fseek(f->stream, here, SEEK_SET);
+  f->last = OpenFile::Direction::kNone;
+  return doserr::kOk;
+}
+
+int Dos::close(uint16_t handle) {
+  if (handle < kFirstFileHandle) return doserr::kOk;  // the standard devices stay
+  auto it = files_.find(handle);
+  if (it == files_.end()) return doserr::kInvalidHandle;
+  files_.erase(it);
+  return doserr::kOk;
+}
+
+void Dos::close_all() {
+  files_.clear();
+}
+
+int Dos::remove(std::string_view name) {
+  fs::path path;
+  if (int err = resolve(name, path)) return err;
+  fs::file_status st = StatusOf(path);
+  if (!fs::exists(st)) return MissingFileError(path);
+  if (fs::is_directory(st) || MarkedReadOnly(st)) return doserr::kAccessDenied;
+  std::error_code ec;
+  fs::remove(path, ec);
+  return ec ? DosErrorFromErrno(ec.value(), doserr::kAccessDenied) : doserr::kOk;
+}
+
+// --- standard output ---------------------------------------------------------
+
+void Dos::write_stdout(std::string_view bytes) {
+  for (char c : bytes) {
+    Regs r;
+    r.ax = uint16_t(0x0E00 | uint8_t(c));
+    r.bx = 0x0007;
+    m_.intr(0x10, r);
+  }
+}
+
+// --- termination -------------------------------------------------------------
+
+int Dos::run(const std::function<void()>& program) {
+  exit_code = 0;
+  run_time_error = false;
+  error_address = {};
+  auto take_end = [this](const ProgramTermination& end) {
+    exit_code = end.exit_code;
+    run_time_error = end.run_time_error;
+    error_address = {end.error_offset, end.error_segment};
+  };
+
+  try {
+    program();
+  } catch (const ProgramTermination& end) {
+    take_end(end);
+  }
+
+  struct ChainRunning {
+    bool& flag;
+    explicit ChainRunning(bool& f) : flag(f) { flag = true; }
+    ~ChainRunning() { flag = false; }
+  };
+  {
+    ChainRunning running(exiting);
+    // Each procedure is taken off before it runs, so one that ends the program
+    // again is not entered twice, and the chain goes on with what it reinstated.
+    while (exit_proc) {
+      ExitProc proc = std::move(exit_proc);
+      exit_proc = nullptr;
+      try {
+        proc();
+      } catch (const ProgramTermination& end) {
+        take_end(end);
+      }
+    }
+  }
+
+  if (run_time_error) {
+    std::string message = "Runtime error " + std::to_string(exit_code) + " at ";
+    AppendHex4(message, error_address.segment);
+    message += ':';
+    AppendHex4(message, error_address.offset);
+    message += ".\r\n";
+    write_stdout(message);
+  }
+  close_all();
+  return exit_code;
+}
+
+// --- int 21h -----------------------------------------------------------------
+
+void Dos::handle(Regs& r) {
+  auto done = [&r](int err) {
+    r.set_carry(err != doserr::kOk);
+    if (err != doserr::kOk) r.ax = uint16_t(err);
+  };
+  switch (r.ah()) {
+    case 0x02:  // character output
+      write_stdout(std::string(1, char(r.dl())));
+      r.set_al(r.dl());
+      break;
+    case 0x09: {  // string output up to '$'; bounded so a missing '$' cannot run forever
+      std::string text;
+      uint32_t at = FarPtr{r.dx, r.ds}.linear();
+      for (uint32_t i = 0; i < 0x10000; ++i) {
+        char c = char(m_.memory.read8(at + i));
+        if (c == '$') break;
+        text += c;
+      }
+      write_stdout(text);
+      r.set_al('$');
+      break;
+    }
+    case 0x25:  // set interrupt vector
+      m_.interrupts.set_vector(r.al(), FarPtr{r.dx, r.ds});
+      break;
+    case 0x30:  // version: 5.0
+      r.ax = 0x0005;
+      r.bx = 0;
+      r.cx = 0;
+      break;
+    case 0x35: {  // get interrupt vector
+      FarPtr v = m_.interrupts.vector(r.al());
+      r.bx = v.offset;
+      r.es = v.segment;
+      break;
+    }
+    case 0x3E:  // close handle
+      done(close(r.bx));
+      break;
+    case 0x40: {  // write to handle; zero bytes cut the file there
+      if (r.cx == 0) {
+        int err = r.bx < kFirstFileHandle ? doserr::kOk : truncate(r.bx);
+        done(err);
+        if (err == doserr::kOk) r.ax = 0;
+        break;
+      }
+      std::string bytes(r.cx, '\0');
+      uint32_t at = FarPtr{r.dx, r.ds}.linear();
+      for (uint32_t i = 0; i < r.cx; ++i) bytes[i] = char(m_.memory.read8(at + i));
+      uint32_t written = 0;
+      int err = write(r.bx, bytes.data(), r.cx, written);
+      done(err);
+      if (err == doserr::kOk) r.ax = uint16_t(written);
+      break;
+    }
+    case 0x4C:  // terminate with a return code
+      throw Halt(r.al());
+    default:
+      done(doserr::kInvalidFunction);
+      break;
+  }
+}
+
 }  // namespace mv

@@ -21,6 +21,7 @@ class Machine;
 
 namespace doserr {
 constexpr int kOk = 0;
+constexpr int kInvalidFunction = 1;
 constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
 constexpr int kTooManyOpenFiles = 4;
@@ -28,6 +29,9 @@ constexpr int kAccessDenied = 5;
 constexpr int kInvalidHandle = 6;
 constexpr int kInvalidAccess = 12;
 constexpr int kWriteProtected = 19;
+constexpr int kSeekError = 25;
+constexpr int kWriteFault = 29;
+constexpr int kReadFault = 30;
 constexpr int kDiskFull = 101;  // reported by the run-time library as a write error
 }  // namespace doserr
 
@@ -46,27 +50,41 @@ class Dos {
   // The working directory the program sees as its current directory.
   std::filesystem::path current_dir;
 
-  // Parameters: the words of the tail, split at runs of characters with codes up to 32.
+  // Parameters: the words of the tail, split at runs of characters with codes up to 32;
+  // quotation marks are ordinary characters.
   int param_count() const;
-  std::string param(int index) const;  // 0 is the program's path, 1.. the words
+  // 0 is the program's path in DOS form (backslashes, absolute), 1.. the words;
+  // past the last word, empty.
+  std::string param(int index) const;
 
   // --- names --------------------------------------------------------------
   // Where a DOS name lies on the host: relative names against the current
   // directory, each part matched without regard to letter case against what
   // is on disk (the part is kept as given when nothing matches, so a create
-  // makes it). Backslashes are taken as separators.
+  // makes it). Backslashes and slashes are both separators; the name ends at
+  // a NUL, as an ASCIIZ name does. A drive letter is honoured only where the
+  // host has drives; elsewhere such a name resolves to an empty path.
   std::filesystem::path resolve(std::string_view dos_name) const;
+  // The same, with the DOS error for a name that cannot lie anywhere (3).
+  int resolve(std::string_view dos_name, std::filesystem::path& host_path) const;
 
   // --- files (handle-based, as int 21h 3Ch-42h) ---------------------------
-  // Each returns 0 or a DOS error code.
+  // Each returns 0 or a DOS error code. Handles 0-4 are the standard devices
+  // (writes to 1 and 2 go to the screen); files get 5-19, fifteen at most.
+  static constexpr uint16_t kFirstFileHandle = 5;
+  static constexpr int kMaxOpenFiles = 15;
   int open(std::string_view name, OpenMode mode, uint16_t& handle);
   int create(std::string_view name, uint16_t& handle);  // truncates an existing file
+  // Reading past the end is no error: done tells how much came.
   int read(uint16_t handle, void* buffer, uint32_t count, uint32_t& done);
+  // A full disk is no error either: done falls short (the run-time makes that error 101).
   int write(uint16_t handle, const void* buffer, uint32_t count, uint32_t& done);
   int seek(uint16_t handle, int64_t offset, int whence, uint64_t& position);  // whence 0, 1, 2
   int close(uint16_t handle);
   int remove(std::string_view name);
   int file_size(uint16_t handle, uint64_t& size);
+  // Cut the file at the current position (what a zero-byte write does on DOS).
+  int truncate(uint16_t handle);
   int open_handles() const;
 
   // --- standard output ----------------------------------------------------
@@ -83,17 +101,27 @@ class Dos {
   int exit_code = 0;
   // Set while the exit procedures run.
   bool exiting = false;
+  // For an end by run-time error: where it happened. A procedure of the chain
+  // may clear run_time_error so that no message is printed (ErrorAddr := nil).
+  bool run_time_error = false;
+  FarPtr error_address;
 
   // Run a program: call it, catch its end (Halt, run-time error, or return),
   // run the exit procedures once each, print "Runtime error N at SSSS:OOOO."
   // for a run-time error, close open files, and return the exit code.
   int run(const std::function<void()>& program);
 
-  // The int 21h entry (functions 25h, 35h, 30h, 4Ch for now).
+  // The int 21h entry: 02h and 09h (output), 25h and 35h (vectors), 30h
+  // (version 5.0), 3Eh (close), 40h (write), 4Ch (terminate). Failures come
+  // back with the carry set and the DOS error in AX.
   void handle(Regs& regs);
 
  private:
   struct OpenFile;
+  OpenFile* file_of(uint16_t handle);
+  int attach(const std::filesystem::path& path, const char* stream_mode, OpenMode mode,
+             uint16_t& handle);
+  void close_all();
   Machine& m_;
   std::map<uint16_t, std::unique_ptr<OpenFile>> files_;
 };
