@@ -31,8 +31,11 @@ namespace {
 using window::HostEvent;
 using window::PollKind;
 
-// A poll that sees nothing new waits this long for an event before it returns.
-constexpr int kIdleWaitMs = 10;
+// A poll that sees nothing new waits for an event before it returns: a few
+// milliseconds at first, longer while nothing keeps happening (events end the
+// wait at once, so only the cost of waking up is saved).
+constexpr int kFirstIdleWaitMs = 4;
+constexpr int kLongestIdleWaitMs = 50;
 // After the window was closed, the program's exit procedures run; should one
 // of them keep polling for input that can no longer come, it is ended.
 constexpr uint64_t kClosedPollGraceMs = 2000;
@@ -160,7 +163,8 @@ class WindowFrontEnd final : public FrontEnd {
 
   PollKind poll_kind() const;
   // Takes the host's events into the machine; returns whether any reached it.
-  bool take_events(PollKind poll);
+  // Without pump_host only what the event wait has already gathered is taken.
+  bool take_events(PollKind poll, bool pump_host = true);
   void translate(const SDL_Event& event);
   void follow_program_moves();
   void refresh_geometry();
@@ -175,7 +179,8 @@ class WindowFrontEnd final : public FrontEnd {
   void show_frame();
   // How long a wait may last before a frame falls due; -1 when none is wanted.
   int ms_until_frame_due() const;
-  void wait_for_events(int limit_ms);
+  // Returns whether events arrived.
+  bool wait_for_events(int limit_ms);
 
   const FrontEndOptions options_;
   Machine& machine_;
@@ -195,6 +200,7 @@ class WindowFrontEnd final : public FrontEnd {
   bool window_dirty_ = true;
   ShownState at_last_pump_;
   uint64_t seen_program_moves_ = 0;
+  int idle_wait_ms_ = kFirstIdleWaitMs;
   bool host_pointer_hidden_ = false;
 
   bool closed_ = false;
@@ -202,6 +208,7 @@ class WindowFrontEnd final : public FrontEnd {
 
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_frame_{};
+  std::chrono::steady_clock::time_point last_host_pump_{};
 };
 
 WindowFrontEnd::~WindowFrontEnd() {
@@ -277,14 +284,17 @@ void WindowFrontEnd::pump() {
   const ShownState now_shown = shown_state();
   if (now_shown != at_last_pump_) busy = true;
   present_if_due();
-  if (!busy) {
-    int limit = kIdleWaitMs;
+  if (busy) {
+    idle_wait_ms_ = kFirstIdleWaitMs;
+  } else {
+    int limit = idle_wait_ms_;
+    idle_wait_ms_ = std::min(idle_wait_ms_ * 2, kLongestIdleWaitMs);
     const int frame_due = ms_until_frame_due();
     if (frame_due >= 0) limit = std::min(limit, frame_due);
-    wait_for_events(limit);
-    take_events(poll);
+    if (wait_for_events(limit)) take_events(poll, false);
     present_if_due();
   }
+  sequencer_.poll_done(poll);
   at_last_pump_ = shown_state();
 }
 
@@ -303,13 +313,16 @@ void WindowFrontEnd::sleep_ms(uint32_t ms) {
   at_last_pump_ = shown_state();
 }
 
-void WindowFrontEnd::wait_for_events(int limit_ms) {
+bool WindowFrontEnd::wait_for_events(int limit_ms) {
   const int held_back = sequencer_.wait_limit_ms(SDL_GetTicks());
   if (held_back >= 0) limit_ms = std::min(limit_ms, held_back);
-  if (limit_ms > 0) SDL_WaitEventTimeout(nullptr, limit_ms);
+  if (limit_ms <= 0) return false;
+  const bool arrived = SDL_WaitEventTimeout(nullptr, limit_ms) == 1;
+  last_host_pump_ = std::chrono::steady_clock::now();
+  return arrived;
 }
 
-bool WindowFrontEnd::take_events(PollKind poll) {
+bool WindowFrontEnd::take_events(PollKind poll, bool pump_host) {
   if (closed_) {
     // The exit procedures run with the window gone; only a poll for input that
     // can never come is cut short.
@@ -317,10 +330,17 @@ bool WindowFrontEnd::take_events(PollKind poll) {
       throw Halt(kCtrlBreakExitCode);
     return false;
   }
-  SDL_PumpEvents();
+  // Each pump of the host's queue costs system calls; one a millisecond is
+  // enough for polls that come back to back, and the event wait pumps too.
+  const auto now = std::chrono::steady_clock::now();
+  if (pump_host && now - last_host_pump_ >= std::chrono::milliseconds(1)) {
+    SDL_PumpEvents();
+    last_host_pump_ = now;
+  }
   follow_program_moves();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) translate(event);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    translate(event);
   if (closed_) {
     closed_at_ms_ = elapsed_ms();
     speaker_.silence();

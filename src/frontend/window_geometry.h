@@ -63,15 +63,16 @@ class PointerMap {
 
   const Rect& picture() const { return picture_; }
 
-  // The picture pixel under a window point; outside the picture it lies
-  // beyond 0..639 or 0..349, and the driver's range confines it.
-  void to_picture(double point_x, double point_y, int& x, int& y) const {
+  // The picture pixel under a window point (taken at the point's middle, as
+  // the scaled picture is sampled); outside the picture it lies beyond 0..639
+  // or 0..349, and the driver's range confines it.
+  void to_picture(int point_x, int point_y, int& x, int& y) const {
     if (picture_.w <= 0 || picture_.h <= 0) {
       x = y = 0;
       return;
     }
-    double px = point_x * pixels_per_point_x_ - picture_.x;
-    double py = point_y * pixels_per_point_y_ - picture_.y;
+    double px = (point_x + 0.5) * pixels_per_point_x_ - picture_.x;
+    double py = (point_y + 0.5) * pixels_per_point_y_ - picture_.y;
     x = int(std::floor(px * kPictureWidth / picture_.w));
     y = int(std::floor(py * kPictureHeight / picture_.h));
   }
@@ -84,9 +85,9 @@ class PointerMap {
     point_y = int(std::floor(py / pixels_per_point_y_));
   }
 
-  bool over_picture(double point_x, double point_y) const {
-    double px = point_x * pixels_per_point_x_;
-    double py = point_y * pixels_per_point_y_;
+  bool over_picture(int point_x, int point_y) const {
+    double px = (point_x + 0.5) * pixels_per_point_x_;
+    double py = (point_y + 0.5) * pixels_per_point_y_;
     return px >= picture_.x && py >= picture_.y && px < picture_.x + picture_.w &&
            py < picture_.y + picture_.h;
   }

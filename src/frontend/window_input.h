@@ -81,7 +81,8 @@ class InputSequencer {
   uint8_t held() const { return held_; }
 
   // Hands over, in order, everything that may go now; stops at the first
-  // event that must wait. Returns whether anything reached the sink.
+  // event that must wait. Returns whether anything reached the sink. May run
+  // more than once in one poll; poll_done() ends the poll.
   bool apply(uint32_t now_ms, PollKind poll, InputSink& sink) {
     bool applied = false;
     while (!queue_.empty()) {
@@ -130,11 +131,15 @@ class InputSequencer {
       }
       queue_.pop_front();
     }
-    // The state read that follows this poll sees every button now held.
-    if (poll == PollKind::kMouseState)
-      for (int b = 0; b < 3; ++b)
-        if (held_ & (1u << b)) seen_by_state_read_[b] = true;
     return applied;
+  }
+
+  // The front-end is done with this poll and returns to the program; after a
+  // state poll, the program's state read sees every button now held.
+  void poll_done(PollKind poll) {
+    if (poll != PollKind::kMouseState) return;
+    for (int b = 0; b < 3; ++b)
+      if (held_ & (1u << b)) seen_by_state_read_[b] = true;
   }
 
   // How long the front-end may wait for host events before the next poll:

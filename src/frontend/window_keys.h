@@ -5,6 +5,7 @@
 // Keys are named by their USB usage numbers, which is what SDL's scancodes
 // are, so this table needs no SDL and is tested on its own.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace mv::window {
