@@ -5,7 +5,9 @@ namespace mv {
 namespace {
 
 // 0xFF where bit `plane` of bits is set, else 0: per-plane data without branches.
-constexpr uint8_t Expand(uint8_t bits, int plane) { return uint8_t(0 - ((bits >> plane) & 1)); }
+constexpr uint8_t Expand(uint8_t bits, int plane) {
+  return uint8_t(0 - ((bits >> plane) & 1));
+}
 
 constexpr uint8_t RotateRight(uint8_t v, uint8_t count) {
   return count ? uint8_t((v >> count) | (v << (8 - count))) : v;
@@ -14,16 +16,22 @@ constexpr uint8_t RotateRight(uint8_t v, uint8_t count) {
 // The ALU between the CPU data and the latch of a plane (data rotate register bits 3-4).
 inline uint8_t Combine(uint8_t function, uint8_t data, uint8_t latch) {
   switch (function) {
-    case 1: return data & latch;
-    case 2: return data | latch;
-    case 3: return data ^ latch;
-    default: return data;
+    case 1:
+      return data & latch;
+    case 2:
+      return data | latch;
+    case 3:
+      return data ^ latch;
+    default:
+      return data;
   }
 }
 
 }  // namespace
 
-Ega::Ega() { reset_registers(); }
+Ega::Ega() {
+  reset_registers();
+}
 
 void Ega::reset_registers() {
   gc = {};
@@ -48,12 +56,7 @@ void Ega::reset_registers() {
   touch();
 }
 
-uint8_t Ega::read(uint16_t offset) {
-  latches[0] = planes[0][offset];
-  latches[1] = planes[1][offset];
-  latches[2] = planes[2][offset];
-  latches[3] = planes[3][offset];
-  if (!gc.read_mode_compare()) return latches[gc.read_map_select & 0x03];
+uint8_t Ega::compare_latches() const {
   // Colour compare: a bit is 1 where every plane taken into account matches.
   uint8_t match = 0xFF;
   for (int p = 0; p < 4; ++p) {
@@ -63,23 +66,18 @@ uint8_t Ega::read(uint16_t offset) {
   return match;
 }
 
-void Ega::write(uint16_t offset, uint8_t value) {
+void Ega::write_through_alu(uint16_t offset, uint8_t value) {
   const uint8_t map_mask = seq.map_mask;
   const uint8_t function = gc.function();
   uint8_t bit_mask = gc.bit_mask;
   switch (gc.write_mode()) {
-    case 1:
-      // The latches go out as they are: a read then a write copies all four planes.
-      for (int p = 0; p < 4; ++p)
-        if (map_mask & (1 << p)) planes[p][offset] = latches[p];
-      touch();
-      return;
     case 0: {
       const uint8_t rotated = RotateRight(value, gc.rotate_count());
       for (int p = 0; p < 4; ++p) {
         if (!(map_mask & (1 << p))) continue;
         uint8_t use_set_reset = Expand(gc.enable_set_reset, p);
-        uint8_t data = uint8_t((rotated & ~use_set_reset) | (Expand(gc.set_reset, p) & use_set_reset));
+        uint8_t data =
+            uint8_t((rotated & ~use_set_reset) | (Expand(gc.set_reset, p) & use_set_reset));
         data = Combine(function, data, latches[p]);
         planes[p][offset] = uint8_t((data & bit_mask) | (latches[p] & ~bit_mask));
       }
@@ -107,26 +105,38 @@ void Ega::write(uint16_t offset, uint8_t value) {
 
 uint8_t Ega::in(uint16_t port) {
   switch (port) {
-    case port::kSeqIndex: return seq.index;
-    case port::kGcIndex: return gc.index;
-    case port::kCrtcIndex: return crtc.index;
+    case port::kSeqIndex:
+      return seq.index;
+    case port::kGcIndex:
+      return gc.index;
+    case port::kCrtcIndex:
+      return crtc.index;
     case port::kSeqData:
     case port::kGcData:
-    case port::kCrtcData: return read_register(uint16_t(port - 1));
-    case port::kAttr: return attr_index_;
+    case port::kCrtcData:
+      return read_register(uint16_t(port - 1));
+    case port::kAttr:
+      return attr_index_;
     case port::kAttrRead: {
       uint8_t index = attr_index_ & 0x1F;
       if (index < 16) return palette[index];
       switch (index) {
-        case 0x10: return attr.mode_control;
-        case 0x11: return attr.overscan;
-        case 0x12: return attr.color_plane_enable;
-        case 0x13: return attr.pel_panning;
-        default: return 0xFF;
+        case 0x10:
+          return attr.mode_control;
+        case 0x11:
+          return attr.overscan;
+        case 0x12:
+          return attr.color_plane_enable;
+        case 0x13:
+          return attr.pel_panning;
+        default:
+          return 0xFF;
       }
     }
-    case port::kMiscOutputRead: return misc_output;
-    case port::kMiscOutput: return 0x10;  // input status 0: switch sense set, no interrupt pending
+    case port::kMiscOutputRead:
+      return misc_output;
+    case port::kMiscOutput:
+      return 0x10;  // input status 0: switch sense set, no interrupt pending
     case port::kInputStatus1: {
       // Reading resets the attribute flip-flop to the index phase. Display enable
       // (bit 0) and vertical retrace (bit 3) alternate, so that programs
@@ -135,7 +145,8 @@ uint8_t Ega::in(uint16_t port) {
       ++status_reads_;
       return (status_reads_ & 1) ? 0x09 : 0x00;
     }
-    default: return 0xFF;
+    default:
+      return 0xFF;
   }
 }
 
@@ -143,46 +154,77 @@ uint8_t Ega::read_register(uint16_t index_port) const {
   switch (index_port) {
     case port::kSeqIndex:
       switch (seq.index) {
-        case 0: return seq.reset;
-        case 1: return seq.clocking;
-        case 2: return seq.map_mask;
-        case 3: return seq.char_map;
-        case 4: return seq.memory_mode;
-        default: return 0xFF;
+        case 0:
+          return seq.reset;
+        case 1:
+          return seq.clocking;
+        case 2:
+          return seq.map_mask;
+        case 3:
+          return seq.char_map;
+        case 4:
+          return seq.memory_mode;
+        default:
+          return 0xFF;
       }
     case port::kGcIndex:
       switch (gc.index) {
-        case 0: return gc.set_reset;
-        case 1: return gc.enable_set_reset;
-        case 2: return gc.color_compare;
-        case 3: return gc.data_rotate;
-        case 4: return gc.read_map_select;
-        case 5: return gc.mode;
-        case 6: return gc.misc;
-        case 7: return gc.color_dont_care;
-        case 8: return gc.bit_mask;
-        default: return 0xFF;
+        case 0:
+          return gc.set_reset;
+        case 1:
+          return gc.enable_set_reset;
+        case 2:
+          return gc.color_compare;
+        case 3:
+          return gc.data_rotate;
+        case 4:
+          return gc.read_map_select;
+        case 5:
+          return gc.mode;
+        case 6:
+          return gc.misc;
+        case 7:
+          return gc.color_dont_care;
+        case 8:
+          return gc.bit_mask;
+        default:
+          return 0xFF;
       }
     default:
       switch (crtc.index) {
-        case 0x0C: return uint8_t(crtc.start_address >> 8);
-        case 0x0D: return uint8_t(crtc.start_address);
-        case 0x0E: return uint8_t(crtc.cursor_location >> 8);
-        case 0x0F: return uint8_t(crtc.cursor_location);
-        default: return crtc.index < crtc.other.size() ? crtc.other[crtc.index] : 0xFF;
+        case 0x0C:
+          return uint8_t(crtc.start_address >> 8);
+        case 0x0D:
+          return uint8_t(crtc.start_address);
+        case 0x0E:
+          return uint8_t(crtc.cursor_location >> 8);
+        case 0x0F:
+          return uint8_t(crtc.cursor_location);
+        default:
+          return crtc.index < crtc.other.size() ? crtc.other[crtc.index] : 0xFF;
       }
   }
 }
 
 void Ega::out(uint16_t port, uint8_t value) {
   switch (port) {
-    case port::kSeqIndex: seq.index = value; return;
-    case port::kGcIndex: gc.index = value; return;
-    case port::kCrtcIndex: crtc.index = value; return;
+    case port::kSeqIndex:
+      seq.index = value;
+      return;
+    case port::kGcIndex:
+      gc.index = value;
+      return;
+    case port::kCrtcIndex:
+      crtc.index = value;
+      return;
     case port::kSeqData:
     case port::kGcData:
-    case port::kCrtcData: write_register(port, value); return;
-    case port::kMiscOutput: misc_output = value; return;
+    case port::kCrtcData:
+      write_register(port, value);
+      return;
+    case port::kMiscOutput:
+      misc_output = value;
+      return;
     case port::kAttr:
       if (attr_flipflop_index_) {
         attr_index_ = value & 0x3F;
@@ -204,7 +246,8 @@ void Ega::out(uint16_t port, uint8_t value) {
       }
       attr_flipflop_index_ = !attr_flipflop_index_;
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -212,26 +255,56 @@ void Ega::write_register(uint16_t data_port, uint8_t value) {
   switch (data_port) {
     case port::kSeqData:
       switch (seq.index) {
-        case 0: seq.reset = value; break;
-        case 1: seq.clocking = value; break;
-        case 2: seq.map_mask = value; break;
-        case 3: seq.char_map = value; break;
-        case 4: seq.memory_mode = value; break;
-        default: break;
+        case 0:
+          seq.reset = value;
+          break;
+        case 1:
+          seq.clocking = value;
+          break;
+        case 2:
+          seq.map_mask = value;
+          break;
+        case 3:
+          seq.char_map = value;
+          break;
+        case 4:
+          seq.memory_mode = value;
+          break;
+        default:
+          break;
       }
       return;
     case port::kGcData:
       switch (gc.index) {
-        case 0: gc.set_reset = value; break;
-        case 1: gc.enable_set_reset = value; break;
-        case 2: gc.color_compare = value; break;
-        case 3: gc.data_rotate = value; break;
-        case 4: gc.read_map_select = value; break;
-        case 5: gc.mode = value; break;
-        case 6: gc.misc = value; break;
-        case 7: gc.color_dont_care = value; break;
-        case 8: gc.bit_mask = value; break;
-        default: break;
+        case 0:
+          gc.set_reset = value;
+          break;
+        case 1:
+          gc.enable_set_reset = value;
+          break;
+        case 2:
+          gc.color_compare = value;
+          break;
+        case 3:
+          gc.data_rotate = value;
+          break;
+        case 4:
+          gc.read_map_select = value;
+          break;
+        case 5:
+          gc.mode = value;
+          break;
+        case 6:
+          gc.misc = value;
+          break;
+        case 7:
+          gc.color_dont_care = value;
+          break;
+        case 8:
+          gc.bit_mask = value;
+          break;
+        default:
+          break;
       }
       return;
     default:
@@ -247,7 +320,9 @@ void Ega::write_register(uint16_t data_port, uint8_t value) {
         case 0x0E:
           crtc.cursor_location = uint16_t((crtc.cursor_location & 0x00FF) | (value << 8));
           break;
-        case 0x0F: crtc.cursor_location = uint16_t((crtc.cursor_location & 0xFF00) | value); break;
+        case 0x0F:
+          crtc.cursor_location = uint16_t((crtc.cursor_location & 0xFF00) | value);
+          break;
         default:
           if (crtc.index < crtc.other.size()) crtc.other[crtc.index] = value;
           break;
@@ -260,14 +335,15 @@ uint32_t Ega::rgb_of(uint8_t palette_value) {
   // rgbRGB: the primary bit of a channel counts two levels, the secondary one.
   static constexpr uint8_t kLevel[4] = {0x00, 0x55, 0xAA, 0xFF};
   auto channel = [palette_value](int primary_bit, int secondary_bit) {
-    return uint32_t(kLevel[((palette_value >> primary_bit) & 1) * 2 +
-                           ((palette_value >> secondary_bit) & 1)]);
+    return uint32_t(
+        kLevel[((palette_value >> primary_bit) & 1) * 2 + ((palette_value >> secondary_bit) & 1)]);
   };
   return channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
 }
 
 uint8_t Ega::pixel(uint32_t page_offset, int x, int y) const {
-  uint32_t offset = (page_offset + uint32_t(y) * kBytesPerRow + uint32_t(x >> 3)) & (kPlaneSize - 1);
+  uint32_t offset =
+      (page_offset + uint32_t(y) * kBytesPerRow + uint32_t(x >> 3)) & (kPlaneSize - 1);
   int shift = 7 - (x & 7);
   uint8_t index = 0;
   for (int p = 0; p < 4; ++p) index |= uint8_t(((planes[p][offset] >> shift) & 1) << p);

@@ -11,8 +11,8 @@ namespace mv {
 
 namespace port {
 constexpr uint16_t kAttr = 0x3C0;
-constexpr uint16_t kAttrRead = 0x3C1;      // VGA-style read-back of the attribute data
-constexpr uint16_t kMiscOutput = 0x3C2;    // write; reads give input status 0
+constexpr uint16_t kAttrRead = 0x3C1;    // VGA-style read-back of the attribute data
+constexpr uint16_t kMiscOutput = 0x3C2;  // write; reads give input status 0
 constexpr uint16_t kSeqIndex = 0x3C4;
 constexpr uint16_t kSeqData = 0x3C5;
 constexpr uint16_t kMiscOutputRead = 0x3CC;
@@ -29,12 +29,13 @@ struct GraphicsController {
   uint8_t set_reset = 0;         // 0
   uint8_t enable_set_reset = 0;  // 1
   uint8_t color_compare = 0;     // 2
-  uint8_t data_rotate = 0;       // 3: bits 0-2 rotate count, bits 3-4 function (0 copy, 1 AND, 2 OR, 3 XOR)
-  uint8_t read_map_select = 0;   // 4
-  uint8_t mode = 0;              // 5: bits 0-1 write mode, bit 3 read mode
-  uint8_t misc = 0;              // 6
-  uint8_t color_dont_care = 0x0F;// 7
-  uint8_t bit_mask = 0xFF;       // 8
+  // 3: bits 0-2 rotate count, bits 3-4 function (0 copy, 1 AND, 2 OR, 3 XOR)
+  uint8_t data_rotate = 0;
+  uint8_t read_map_select = 0;     // 4
+  uint8_t mode = 0;                // 5: bits 0-1 write mode, bit 3 read mode
+  uint8_t misc = 0;                // 6
+  uint8_t color_dont_care = 0x0F;  // 7
+  uint8_t bit_mask = 0xFF;         // 8
 
   uint8_t write_mode() const { return mode & 0x03; }
   bool read_mode_compare() const { return mode & 0x08; }
@@ -44,16 +45,16 @@ struct GraphicsController {
 
 struct Sequencer {
   uint8_t index = 0;
-  uint8_t reset = 3;         // 0
-  uint8_t clocking = 0;      // 1
-  uint8_t map_mask = 0x0F;   // 2
-  uint8_t char_map = 0;      // 3
-  uint8_t memory_mode = 6;   // 4
+  uint8_t reset = 3;        // 0
+  uint8_t clocking = 0;     // 1
+  uint8_t map_mask = 0x0F;  // 2
+  uint8_t char_map = 0;     // 3
+  uint8_t memory_mode = 6;  // 4
 };
 
 struct Crtc {
   uint8_t index = 0;
-  uint16_t start_address = 0;  // registers 0Ch (high) and 0Dh (low), in bytes of a plane
+  uint16_t start_address = 0;    // registers 0Ch (high) and 0Dh (low), in bytes of a plane
   uint16_t cursor_location = 0;  // registers 0Eh (high) and 0Fh (low)
   // The timing registers and the rest, kept only so that reads give back what was written.
   std::array<uint8_t, 0x20> other{};
@@ -61,10 +62,10 @@ struct Crtc {
 
 // Attribute controller registers 10h-13h (0-0Fh are the palette).
 struct AttributeController {
-  uint8_t mode_control = 0x01;       // 10h: bit 0 graphics, bit 3 blink
-  uint8_t overscan = 0;              // 11h
-  uint8_t color_plane_enable = 0x0F; // 12h: planes that reach the colour index
-  uint8_t pel_panning = 0;           // 13h
+  uint8_t mode_control = 0x01;        // 10h: bit 0 graphics, bit 3 blink
+  uint8_t overscan = 0;               // 11h
+  uint8_t color_plane_enable = 0x0F;  // 12h: planes that reach the colour index
+  uint8_t pel_panning = 0;            // 13h
 };
 
 class Ega {
@@ -93,8 +94,20 @@ class Ega {
   }
 
   // CPU access to the A000h graphics window (offset within the 64 KiB window).
-  uint8_t read(uint16_t offset);
-  void write(uint16_t offset, uint8_t value);
+  // Inline for the page copies' inner loop: read mode 0 and write mode 1 take
+  // no call.
+  uint8_t read(uint16_t offset) {
+    for (int p = 0; p < 4; ++p) latches[p] = planes[p][offset];
+    if (!gc.read_mode_compare()) return latches[gc.read_map_select & 0x03];
+    return compare_latches();
+  }
+  void write(uint16_t offset, uint8_t value) {
+    if (gc.write_mode() != 1) return write_through_alu(offset, value);
+    // The latches go out as they are: a read then a write copies all four planes.
+    for (int p = 0; p < 4; ++p)
+      if (seq.map_mask & (1 << p)) planes[p][offset] = latches[p];
+    touch();
+  }
 
   // Direct access for bulk work by the graphics stand-in. Whoever changes
   // planes this way calls touch() so the next frame is presented.
@@ -121,13 +134,16 @@ class Ega {
 
   // The 24-bit colour (0xRRGGBB) of a 6-bit palette value at the EGA's levels (00, 55, AA, FF).
   static uint32_t rgb_of(uint8_t palette_value);
-  static constexpr std::array<uint8_t, 16> kDefaultPalette = {
-      0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+  static constexpr std::array<uint8_t, 16> kDefaultPalette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
+                                                              0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B,
+                                                              0x3C, 0x3D, 0x3E, 0x3F};
 
   // The colour index (0-15) of pixel (x, y) of the page starting at byte offset page_offset.
   uint8_t pixel(uint32_t page_offset, int x, int y) const;
 
  private:
+  uint8_t compare_latches() const;
+  void write_through_alu(uint16_t offset, uint8_t value);
   uint8_t read_register(uint16_t index_port) const;
   void write_register(uint16_t data_port, uint8_t value);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "machine/machine.h"
 
@@ -23,18 +24,9 @@ constexpr std::array<uint64_t, 256> kPixelsOfByte = [] {
   return table;
 }();
 
-// As kPixelsOfByte, but one nibble per pixel: byte k of the result holds
-// pixel 2k in its high nibble and pixel 2k + 1 in its low one, so each byte
-// indexes a table of pixel pairs.
-constexpr std::array<uint32_t, 256> kPairsOfByte = [] {
-  std::array<uint32_t, 256> table{};
-  for (int b = 0; b < 256; ++b)
-    for (int i = 0; i < 8; ++i)
-      table[b] |= uint32_t((b >> (7 - i)) & 1) << (8 * (i / 2) + (i % 2 == 0 ? 4 : 0));
-  return table;
-}();
-
-constexpr uint8_t Expand(uint8_t bits, int plane) { return uint8_t(0 - ((bits >> plane) & 1)); }
+constexpr uint8_t Expand(uint8_t bits, int plane) {
+  return uint8_t(0 - ((bits >> plane) & 1));
+}
 
 // R, G, B of two pixels in the low six bytes, so that one 8-byte store writes a
 // pixel pair (the next store overwrites the two spare bytes).
@@ -52,31 +44,26 @@ std::array<uint32_t, 16> PaletteRgb(const Ega& ega) {
   return rgb;
 }
 
-// Eight pixels as 24 RGB bytes from the four bytes a pair-table index comes from.
-inline void StoreEightPixels(uint8_t* out, uint32_t pairs, const uint64_t* pair_rgb) {
-  std::memcpy(out, &pair_rgb[pairs & 0xFF], 8);
-  std::memcpy(out + 6, &pair_rgb[(pairs >> 8) & 0xFF], 8);
-  std::memcpy(out + 12, &pair_rgb[(pairs >> 16) & 0xFF], 8);
-  std::memcpy(out + 18, &pair_rgb[pairs >> 24], 6);  // the last store stays inside the row
-}
-
-// The four plane rows of screen row y, copied out only where the page wraps
-// past the end of the planes.
-struct PlaneRow {
+// The four planes of the shown page, each as 350 rows of 80 bytes in a row.
+// A page that runs past the end of the planes wraps to their start, as the
+// CRTC's address counter does; only then is it copied out.
+struct ShownPage {
+  static constexpr uint32_t kBytes = Ega::kBytesPerRow * kScreenHeight;
   std::array<const uint8_t*, 4> plane{};
-  std::array<std::array<uint8_t, Ega::kBytesPerRow>, 4> wrapped{};
+  std::vector<uint8_t> unwrapped;
 
-  PlaneRow(const Ega& ega, int y) {
-    const uint32_t start = (ega.shown_offset() + uint32_t(y) * Ega::kBytesPerRow) &
-                           (Ega::kPlaneSize - 1);
+  explicit ShownPage(const Ega& ega) {
+    const uint32_t start = ega.shown_offset() & (Ega::kPlaneSize - 1);
+    if (start + kBytes <= Ega::kPlaneSize) {
+      for (int p = 0; p < 4; ++p) plane[p] = ega.planes[p].data() + start;
+      return;
+    }
+    unwrapped.resize(4 * kBytes);
     for (int p = 0; p < 4; ++p) {
-      if (start + Ega::kBytesPerRow <= Ega::kPlaneSize) {
-        plane[p] = ega.planes[p].data() + start;
-        continue;
-      }
-      for (uint32_t c = 0; c < Ega::kBytesPerRow; ++c)
-        wrapped[p][c] = ega.planes[p][(start + c) & (Ega::kPlaneSize - 1)];
-      plane[p] = wrapped[p].data();
+      uint8_t* to = unwrapped.data() + p * kBytes;
+      for (uint32_t i = 0; i < kBytes; ++i)
+        to[i] = ega.planes[p][(start + i) & (Ega::kPlaneSize - 1)];
+      plane[p] = to;
     }
   }
 };
@@ -88,47 +75,107 @@ struct TextCell {
 
 TextCell CellAt(const Ega& ega, int col, int row) {
   // The CRTC counts character cells in text modes.
-  uint32_t offset =
-      (uint32_t(ega.shown_offset()) * 2 + uint32_t(row * kColumns + col) * 2) & (Ega::kTextSize - 1);
+  uint32_t offset = (uint32_t(ega.shown_offset()) * 2 + uint32_t(row * kColumns + col) * 2) &
+                    (Ega::kTextSize - 1);
   return {ega.text[offset], ega.text[offset + 1]};
 }
 
-void RenderGraphicsRgb(const Ega& ega, uint8_t* rgb) {
-  const std::array<uint32_t, 16> colours = PaletteRgb(ega);
-  std::array<uint64_t, 256> pair_rgb{};
-  for (int left = 0; left < 16; ++left)
-    for (int right = 0; right < 16; ++right)
-      pair_rgb[left << 4 | right] = PackPair(colours[left], colours[right]);
+// Eight columns at a time, the four plane bytes of each column are turned
+// into four bytes that each hold one pixel pair, all planes of both pixels:
+// first A and B (and C and D) swap bit pairs, then the results swap nibbles.
+// Every byte of the 64-bit words is a column of its own; the masks keep bits
+// from crossing into the neighbouring column.
+struct PairBytes {
+  std::array<uint64_t, 4> pair{};  // pair[k]: byte c holds pixels 2k and 2k + 1 of column c
+};
 
-  const uint8_t enable = ega.attr.color_plane_enable;
-  const uint8_t m0 = Expand(enable, 0), m1 = Expand(enable, 1), m2 = Expand(enable, 2),
-                m3 = Expand(enable, 3);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const PlaneRow row(ega, y);
-    const uint8_t *p0 = row.plane[0], *p1 = row.plane[1], *p2 = row.plane[2], *p3 = row.plane[3];
-    uint8_t* out = rgb + size_t(y) * kRgbRowBytes;
-    for (uint32_t c = 0; c < Ega::kBytesPerRow; ++c, out += 24) {
-      uint32_t pairs = kPairsOfByte[p0[c] & m0] | kPairsOfByte[p1[c] & m1] << 1 |
-                       kPairsOfByte[p2[c] & m2] << 2 | kPairsOfByte[p3[c] & m3] << 3;
-      StoreEightPixels(out, pairs, pair_rgb.data());
-    }
+inline PairBytes PairsOfEightColumns(const uint8_t* a_plane, const uint8_t* b_plane,
+                                     const uint8_t* c_plane, const uint8_t* d_plane) {
+  constexpr uint64_t kBits76 = 0xCCCCCCCCCCCCCCCCull, kBits54 = 0x3333333333333333ull;
+  constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ull, kLowNibbles = 0x0F0F0F0F0F0F0F0Full;
+  uint64_t a = 0, b = 0, c = 0, d = 0;
+  std::memcpy(&a, a_plane, 8);
+  std::memcpy(&b, b_plane, 8);
+  std::memcpy(&c, c_plane, 8);
+  std::memcpy(&d, d_plane, 8);
+  // ab_first: A's pixels 0-1, B's 0-1, A's 4-5, B's 4-5 (two bits each); ab_second: pixels 2-3,
+  // 6-7.
+  const uint64_t ab_first = (a & kBits76) | ((b & kBits76) >> 2);
+  const uint64_t ab_second = ((a & kBits54) << 2) | (b & kBits54);
+  const uint64_t cd_first = (c & kBits76) | ((d & kBits76) >> 2);
+  const uint64_t cd_second = ((c & kBits54) << 2) | (d & kBits54);
+  PairBytes out;
+  out.pair[0] = (ab_first & kHighNibbles) | ((cd_first >> 4) & kLowNibbles);
+  out.pair[1] = (ab_second & kHighNibbles) | ((cd_second >> 4) & kLowNibbles);
+  out.pair[2] = ((ab_first << 4) & kHighNibbles) | (cd_first & kLowNibbles);
+  out.pair[3] = ((ab_second << 4) & kHighNibbles) | (cd_second & kLowNibbles);
+  return out;
+}
+
+// The colour index of the left and the right pixel of a pair byte as
+// PairsOfEightColumns lays it out: bits 7, 5, 3, 1 are planes 0-3 of the left
+// pixel, bits 6, 4, 2, 0 those of the right one.
+constexpr uint8_t LeftOfPair(int pair) {
+  return uint8_t((pair >> 7 & 1) | (pair >> 5 & 1) << 1 | (pair >> 3 & 1) << 2 |
+                 (pair >> 1 & 1) << 3);
+}
+constexpr uint8_t RightOfPair(int pair) {
+  return uint8_t((pair >> 6 & 1) | (pair >> 4 & 1) << 1 | (pair >> 2 & 1) << 2 | (pair & 1) << 3);
+}
+
+// RGB of eight columns (64 pixels) at out. Each 8-byte store writes a pixel
+// pair and two spare bytes that the next store overwrites; at the end of the
+// frame the last store stops at the pair.
+template <bool kFrameEnd>
+inline void EightColumnsRgb(const ShownPage& page, uint32_t i, const uint64_t* pair_rgb,
+                            uint8_t* out) {
+  const PairBytes words = PairsOfEightColumns(page.plane[0] + i, page.plane[1] + i,
+                                              page.plane[2] + i, page.plane[3] + i);
+  // The bytes are taken by shifting in registers: a round trip through memory
+  // would stall on store forwarding.
+  uint64_t p0 = words.pair[0], p1 = words.pair[1], p2 = words.pair[2], p3 = words.pair[3];
+  for (int column = 0; column < 8; ++column, out += 24) {
+    std::memcpy(out, &pair_rgb[p0 & 0xFF], 8);
+    std::memcpy(out + 6, &pair_rgb[p1 & 0xFF], 8);
+    std::memcpy(out + 12, &pair_rgb[p2 & 0xFF], 8);
+    if (kFrameEnd && column == 7)
+      std::memcpy(out + 18, &pair_rgb[p3 & 0xFF], 6);
+    else
+      std::memcpy(out + 18, &pair_rgb[p3 & 0xFF], 8);
+    p0 >>= 8;
+    p1 >>= 8;
+    p2 >>= 8;
+    p3 >>= 8;
   }
 }
 
+void RenderGraphicsRgb(const Ega& ega, uint8_t* rgb) {
+  // The colour plane enable register masks the index; folding it into the
+  // pair table keeps it out of the pixel loop.
+  const std::array<uint32_t, 16> colours = PaletteRgb(ega);
+  const uint8_t enable = ega.attr.color_plane_enable & 0x0F;
+  std::array<uint64_t, 256> pair_rgb{};
+  for (int pair = 0; pair < 256; ++pair)
+    pair_rgb[pair] =
+        PackPair(colours[LeftOfPair(pair) & enable], colours[RightOfPair(pair) & enable]);
+
+  const ShownPage page(ega);
+  constexpr uint32_t kLastGroup = ShownPage::kBytes - 8;
+  for (uint32_t i = 0; i < kLastGroup; i += 8)
+    EightColumnsRgb<false>(page, i, pair_rgb.data(), rgb + size_t(i) * 24);
+  EightColumnsRgb<true>(page, kLastGroup, pair_rgb.data(), rgb + size_t(kLastGroup) * 24);
+}
+
 void RenderGraphicsIndices(const Ega& ega, uint8_t* indices) {
+  const ShownPage page(ega);
   const uint8_t enable = ega.attr.color_plane_enable;
   const uint8_t m0 = Expand(enable, 0), m1 = Expand(enable, 1), m2 = Expand(enable, 2),
                 m3 = Expand(enable, 3);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const PlaneRow row(ega, y);
-    uint8_t* out = indices + size_t(y) * kScreenWidth;
-    for (uint32_t c = 0; c < Ega::kBytesPerRow; ++c, out += 8) {
-      uint64_t eight = kPixelsOfByte[row.plane[0][c] & m0] |
-                       kPixelsOfByte[row.plane[1][c] & m1] << 1 |
-                       kPixelsOfByte[row.plane[2][c] & m2] << 2 |
-                       kPixelsOfByte[row.plane[3][c] & m3] << 3;
-      std::memcpy(out, &eight, 8);
-    }
+  const uint8_t *p0 = page.plane[0], *p1 = page.plane[1], *p2 = page.plane[2], *p3 = page.plane[3];
+  for (uint32_t i = 0; i < ShownPage::kBytes; ++i, indices += 8) {
+    const uint64_t eight = kPixelsOfByte[p0[i] & m0] | kPixelsOfByte[p1[i] & m1] << 1 |
+                           kPixelsOfByte[p2[i] & m2] << 2 | kPixelsOfByte[p3[i] & m3] << 3;
+    std::memcpy(indices, &eight, 8);
   }
 }
 
@@ -172,13 +219,17 @@ void RenderTextIndices(const Ega& ega, uint8_t* indices) {
 }
 
 void RenderScreen(const Machine& m, uint8_t* rgb) {
-  if (m.ega.graphics_mode) RenderGraphicsRgb(m.ega, rgb);
-  else RenderTextRgb(m.ega, rgb);
+  if (m.ega.graphics_mode)
+    RenderGraphicsRgb(m.ega, rgb);
+  else
+    RenderTextRgb(m.ega, rgb);
 }
 
 void RenderIndices(const Machine& m, uint8_t* indices) {
-  if (m.ega.graphics_mode) RenderGraphicsIndices(m.ega, indices);
-  else RenderTextIndices(m.ega, indices);
+  if (m.ega.graphics_mode)
+    RenderGraphicsIndices(m.ega, indices);
+  else
+    RenderTextIndices(m.ega, indices);
 }
 
 }  // namespace mv

@@ -11,12 +11,12 @@ namespace mv {
 namespace {
 
 // BIOS data area bytes beyond those the rest of the machine names.
-constexpr uint32_t kBiosRegenSize = 0x044C;      // word
-constexpr uint32_t kBiosPageOffset = 0x044E;     // word: start of the active page
-constexpr uint32_t kBiosCursorShape = 0x0460;    // end line, then start line
-constexpr uint32_t kBiosCrtcPort = 0x0463;       // word
-constexpr uint32_t kBiosCharHeight = 0x0485;     // word
-constexpr uint32_t kBiosEgaInfo = 0x0487;        // bit 7: the last mode set kept memory
+constexpr uint32_t kBiosRegenSize = 0x044C;    // word
+constexpr uint32_t kBiosPageOffset = 0x044E;   // word: start of the active page
+constexpr uint32_t kBiosCursorShape = 0x0460;  // end line, then start line
+constexpr uint32_t kBiosCrtcPort = 0x0463;     // word
+constexpr uint32_t kBiosCharHeight = 0x0485;   // word
+constexpr uint32_t kBiosEgaInfo = 0x0487;      // bit 7: the last mode set kept memory
 constexpr uint32_t kBiosEgaSwitches = 0x0488;
 
 constexpr uint32_t kTextPageSize = 0x1000;  // 80 x 25 cells, rounded up to 4 KiB
@@ -24,15 +24,23 @@ constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kDefaultAttribute = 0x07;
 constexpr uint8_t kBell = 0x07, kBackspace = 0x08, kLineFeed = 0x0A, kCarriageReturn = 0x0D;
 
-constexpr uint8_t Expand(uint8_t bits, int plane) { return uint8_t(0 - ((bits >> plane) & 1)); }
+constexpr uint8_t Expand(uint8_t bits, int plane) {
+  return uint8_t(0 - ((bits >> plane) & 1));
+}
 
 }  // namespace
 
-bool VideoBios::graphics() const { return m_.ega.graphics_mode; }
+bool VideoBios::graphics() const {
+  return m_.ega.graphics_mode;
+}
 
-uint8_t VideoBios::mode() const { return m_.memory.read8(lowmem::kBiosVideoMode); }
+uint8_t VideoBios::mode() const {
+  return m_.memory.read8(lowmem::kBiosVideoMode);
+}
 
-uint8_t VideoBios::active_page() const { return m_.memory.read8(lowmem::kBiosActivePage); }
+uint8_t VideoBios::active_page() const {
+  return m_.memory.read8(lowmem::kBiosActivePage);
+}
 
 VideoBios::Cursor VideoBios::cursor(uint8_t page) const {
   uint32_t at = lowmem::kBiosCursorPage0 + 2u * (page & 7);
@@ -45,8 +53,7 @@ void VideoBios::set_cursor(uint8_t page, Cursor c) {
   m_.memory.write8(at, uint8_t(c.col));
   m_.memory.write8(at + 1, uint8_t(c.row));
   if (page == active_page())
-    m_.ega.crtc.cursor_location =
-        uint16_t(page * kTextPageSize / 2 + c.row * kColumns + c.col);
+    m_.ega.crtc.cursor_location = uint16_t(page * kTextPageSize / 2 + c.row * kColumns + c.col);
 }
 
 uint32_t VideoBios::text_cell_offset(uint8_t page, int col, int row) const {
@@ -91,7 +98,7 @@ void VideoBios::set_mode(uint8_t mode_number) {
   bda.write8(lowmem::kBiosRowsMinus1, kRows - 1);
   bda.write16(kBiosCharHeight, kCellHeight);
   bda.write8(kBiosEgaInfo, uint8_t(0x60 | (clear ? 0 : 0x80)));  // 256 KiB on the card
-  bda.write8(kBiosEgaSwitches, 0x09);  // enhanced colour display
+  bda.write8(kBiosEgaSwitches, 0x09);                            // enhanced colour display
   ega.touch();
 }
 
@@ -108,12 +115,16 @@ void VideoBios::select_page(uint8_t page) {
 
 void VideoBios::handle(Regs& regs) {
   switch (regs.ah()) {
-    case 0x00: set_mode(regs.al()); break;
+    case 0x00:
+      set_mode(regs.al());
+      break;
     case 0x01:
       m_.memory.write8(kBiosCursorShape, regs.cl());
       m_.memory.write8(kBiosCursorShape + 1, regs.ch());
       break;
-    case 0x02: set_cursor(regs.bh(), {regs.dl(), regs.dh()}); break;
+    case 0x02:
+      set_cursor(regs.bh(), {regs.dl(), regs.dh()});
+      break;
     case 0x03: {
       Cursor c = cursor(regs.bh());
       regs.set_dl(uint8_t(c.col));
@@ -121,24 +132,32 @@ void VideoBios::handle(Regs& regs) {
       regs.cx = m_.memory.read16(kBiosCursorShape);
       break;
     }
-    case 0x05: select_page(regs.al()); break;
+    case 0x05:
+      select_page(regs.al());
+      break;
     case 0x06:
     case 0x07:
       scroll(active_page(), regs.ah() == 0x06, regs.al(), regs.bh(), regs.ch(), regs.cl(),
              regs.dh(), regs.dl());
       break;
-    case 0x08: regs.ax = read_char(regs.bh()); break;
+    case 0x08:
+      regs.ax = read_char(regs.bh());
+      break;
     case 0x09:
     case 0x0A:
       write_char(regs.al(), regs.bl(), regs.bh(), regs.cx, regs.ah() == 0x09);
       break;
-    case 0x0E: teletype(regs.al(), regs.bl()); break;
+    case 0x0E:
+      teletype(regs.al(), regs.bl());
+      break;
     case 0x0F:
       regs.set_al(uint8_t(mode() | (m_.memory.read8(kBiosEgaInfo) & kNoClear)));
       regs.set_ah(uint8_t(m_.memory.read16(lowmem::kBiosColumns)));
       regs.set_bh(active_page());
       break;
-    case 0x10: palette_service(regs); break;
+    case 0x10:
+      palette_service(regs);
+      break;
     case 0x12:
       if (regs.bl() == 0x10) {  // EGA information: colour monitor, 256 KiB, switch settings
         regs.set_bh(0x00);
@@ -147,15 +166,20 @@ void VideoBios::handle(Regs& regs) {
         regs.set_cl(m_.memory.read8(kBiosEgaSwitches));
       }
       break;
-    default: break;  // functions this card's BIOS does not have return unchanged
+    default:
+      break;  // functions this card's BIOS does not have return unchanged
   }
 }
 
 void VideoBios::palette_service(Regs& regs) {
   Ega& ega = m_.ega;
   switch (regs.al()) {
-    case 0x00: ega.palette[regs.bl() & 0x0F] = regs.bh() & 0x3F; break;
-    case 0x01: ega.attr.overscan = regs.bh(); break;
+    case 0x00:
+      ega.palette[regs.bl() & 0x0F] = regs.bh() & 0x3F;
+      break;
+    case 0x01:
+      ega.attr.overscan = regs.bh();
+      break;
     case 0x02: {  // ES:DX: sixteen palette registers, then the overscan colour
       uint32_t at = FarPtr{regs.dx, regs.es}.linear();
       for (uint32_t i = 0; i < 16; ++i) ega.palette[i] = m_.memory.read8(at + i) & 0x3F;
@@ -163,10 +187,13 @@ void VideoBios::palette_service(Regs& regs) {
       break;
     }
     case 0x03:
-      if (regs.bl() == 0) ega.attr.mode_control &= uint8_t(~0x08);
-      else if (regs.bl() == 1) ega.attr.mode_control |= 0x08;
+      if (regs.bl() == 0)
+        ega.attr.mode_control &= uint8_t(~0x08);
+      else if (regs.bl() == 1)
+        ega.attr.mode_control |= 0x08;
       break;
-    default: return;
+    default:
+      return;
   }
   ega.touch();
 }
@@ -175,8 +202,8 @@ void VideoBios::draw_glyph(uint8_t page, int col, int row, uint8_t ch, uint8_t c
                            bool opaque) {
   if (col < 0 || col >= kColumns || row < 0 || row >= kRows) return;
   Ega& ega = m_.ega;
-  const uint32_t base = (page & 1) * Ega::kPageSize +
-                        uint32_t(row * kCellHeight) * Ega::kBytesPerRow + uint32_t(col);
+  const uint32_t base =
+      (page & 1) * Ega::kPageSize + uint32_t(row * kCellHeight) * Ega::kBytesPerRow + uint32_t(col);
   const bool exclusive_or = colour & 0x80;
   for (int line = 0; line < kCellHeight; ++line) {
     const uint8_t ink = kFont8x14[ch][line];
@@ -184,9 +211,12 @@ void VideoBios::draw_glyph(uint8_t page, int col, int row, uint8_t ch, uint8_t c
     for (int p = 0; p < 4; ++p) {
       uint8_t& bits = ega.planes[p][offset];
       const uint8_t colour_bits = Expand(colour, p);
-      if (exclusive_or) bits ^= ink & colour_bits;
-      else if (opaque) bits = ink & colour_bits;
-      else bits = uint8_t((bits & ~ink) | (ink & colour_bits));
+      if (exclusive_or)
+        bits ^= ink & colour_bits;
+      else if (opaque)
+        bits = ink & colour_bits;
+      else
+        bits = uint8_t((bits & ~ink) | (ink & colour_bits));
     }
   }
   ega.touch();
@@ -270,8 +300,10 @@ void VideoBios::scroll(uint8_t page, bool up, uint8_t lines, uint8_t attr, uint8
       uint32_t src = page_base + uint32_t(from * kCellHeight + line) * Ega::kBytesPerRow + left;
       for (int p = 0; p < 4; ++p) {
         uint8_t* plane = ega.planes[p].data();
-        if (from >= 0) std::memmove(plane + dst, plane + src, size_t(width));
-        else std::memset(plane + dst, Expand(attr, p), size_t(width));
+        if (from >= 0)
+          std::memmove(plane + dst, plane + src, size_t(width));
+        else
+          std::memset(plane + dst, Expand(attr, p), size_t(width));
       }
     }
   };
@@ -289,12 +321,17 @@ void VideoBios::teletype(uint8_t ch, uint8_t colour) {
   const uint8_t page = active_page();
   Cursor c = cursor(page);
   switch (ch) {
-    case kBell: return;
+    case kBell:
+      return;
     case kBackspace:
       if (c.col > 0) --c.col;
       break;
-    case kLineFeed: ++c.row; break;
-    case kCarriageReturn: c.col = 0; break;
+    case kLineFeed:
+      ++c.row;
+      break;
+    case kCarriageReturn:
+      c.col = 0;
+      break;
     default:
       // A cursor put off the screen by function 02h comes back onto it first.
       if (c.col >= kColumns) {

@@ -47,8 +47,7 @@ class VideoBios {
   uint32_t text_cell_offset(uint8_t page, int col, int row) const;
 
   void teletype(uint8_t ch, uint8_t colour);
-  void write_char(uint8_t ch, uint8_t attr_or_colour, uint8_t page, uint16_t count,
-                  bool with_attr);
+  void write_char(uint8_t ch, uint8_t attr_or_colour, uint8_t page, uint16_t count, bool with_attr);
   uint16_t read_char(uint8_t page) const;
   void scroll(uint8_t page, bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
               uint8_t bottom, uint8_t right);

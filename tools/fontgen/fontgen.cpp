@@ -157,8 +157,10 @@ Font ParsePsf(const std::vector<uint8_t>& d) {
         uint16_t unit = uint16_t(d[at] | d[at + 1] << 8);
         at += 2;
         if (unit == 0xFFFF) break;
-        if (unit == 0xFFFE) in_sequence = true;
-        else if (!in_sequence) font.glyph_of.emplace(unit, glyph);
+        if (unit == 0xFFFE)
+          in_sequence = true;
+        else if (!in_sequence)
+          font.glyph_of.emplace(unit, glyph);
       }
     } else {
       while (at < d.size()) {
