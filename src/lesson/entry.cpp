@@ -45,8 +45,7 @@ void ReleaseItemImages() {
   StateBlock& s = state();
   Images& im = images();
   Heap& heap = machine().heap;
-  if (s.I < 1) s.I = 1;
-  for (; s.I < kItemCount + 1; ++s.I) {
+  for (s.I = 1; s.I < kItemCount + 1; ++s.I) {
     const int k = s.I;
     SetStepMarker(0x19, 0x09);
     const uint32_t size = ImageSize(0, 0, s.XS[k], s.YS[k]);
