@@ -1,0 +1,389 @@
+// The default picture set: artgen is run for each language, and every file is
+// read back with netpbm's pcxtoppm, a decoder no one here wrote.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "palette.h"
+#include "pcx_writer.h"
+#include "picture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mv::artgen::kEgaPalette;
+
+constexpr uint8_t kBlack = 0, kLightGrey = 7, kLightBlue = 9, kWhite = 15;
+
+struct Rect {
+  int x1, y1, x2, y2;
+};
+
+// The item catalogue: board corner and extent; a picture is XS+1 by YS+1.
+struct Item {
+  int xv, yv, xs, ys;
+};
+constexpr std::array<Item, 10> kItems = {{
+    {32, 48, 271, 71},
+    {328, 48, 159, 63},
+    {504, 48, 107, 55},
+    {32, 152, 127, 55},
+    {176, 144, 79, 71},
+    {272, 160, 112, 79},
+    {544, 128, 64, 124},
+    {40, 224, 136, 63},
+    {408, 152, 84, 58},
+    {400, 216, 119, 71},
+}};
+
+const char* const kCaptions[] = {"d10", "d11", "d12", "d20", "d30", "d31", "d40",
+                                 "d41", "d50", "d60", "d90", "d91", "d92", "d150"};
+
+// Every name the lesson can open, as it spells it, with the size it needs.
+std::map<std::string, std::pair<int, int>> NamesTheLessonOpens() {
+  std::map<std::string, std::pair<int, int>> names;
+  for (const char* screen : {"A-2", "ramka", "a-1"}) names[screen] = {640, 350};
+  for (int k = 1; k <= 10; ++k) {
+    const Item& item = kItems[k - 1];
+    const std::string s = std::to_string(k);
+    for (const char* prefix : {"Am", "Ac", "A", "a"}) names[prefix + s] = {item.xs + 1, item.ys + 1};
+    names["h" + s] = {640, 350};
+  }
+  // Scene pictures: "l" or "r" before "A1".."A6" and, from the poison rule,
+  // before "a1".."a4".
+  for (int k = 1; k <= 6; ++k)
+    for (const char* prefix : {"lA", "rA", "la", "ra"})
+      names[prefix + std::to_string(k)] = {kItems[k - 1].xs + 1, kItems[k - 1].ys + 1};
+  for (const char* caption : kCaptions) names[caption] = {240, 128};
+  for (const char* verdict : {"res", "res1", "res2"}) names[verdict] = {540, 240};
+  for (const char* strip : {"esk", "esk1", "esk2"}) names[strip] = {640, 51};
+  return names;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A decoded picture as palette indices.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  uint8_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+int EgaIndex(uint8_t r, uint8_t g, uint8_t b) {
+  for (int i = 0; i < 16; ++i)
+    if (kEgaPalette[i].r == r && kEgaPalette[i].g == g && kEgaPalette[i].b == b) return i;
+  return -1;
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Decodes with pcxtoppm; every pixel must be one of the sixteen colours.
+Image Decode(const fs::path& path) {
+  Image image;
+  FILE* pipe = popen(("pcxtoppm " + Quoted(path) + " 2>/dev/null").c_str(), "r");
+  if (!pipe) {
+    ADD_FAILURE() << "cannot run pcxtoppm";
+    return image;
+  }
+  std::vector<uint8_t> ppm;
+  uint8_t buffer[65536];
+  size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) ppm.insert(ppm.end(), buffer, buffer + got);
+  const int status = pclose(pipe);
+  int maxval = 0, consumed = 0;
+  const std::string head(ppm.begin(), ppm.begin() + long(std::min<size_t>(ppm.size(), 64)));
+  if (status != 0 ||
+      std::sscanf(head.c_str(), "P6 %d %d %d%n", &image.width, &image.height, &maxval,
+                  &consumed) != 3 ||
+      maxval != 255) {
+    ADD_FAILURE() << "pcxtoppm did not decode " << path;
+    return Image{};
+  }
+  const size_t start = size_t(consumed) + 1;
+  if (ppm.size() < start + size_t(image.width) * image.height * 3) {
+    ADD_FAILURE() << "short output for " << path;
+    return Image{};
+  }
+  image.pixels.resize(size_t(image.width) * image.height);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    const int index = EgaIndex(ppm[start + 3 * i], ppm[start + 3 * i + 1], ppm[start + 3 * i + 2]);
+    if (index < 0) {
+      ADD_FAILURE() << path << " has a colour outside the EGA palette at pixel " << i;
+      return Image{};
+    }
+    image.pixels[i] = uint8_t(index);
+  }
+  return image;
+}
+
+bool RunArtgen(const std::string& arguments) {
+  return std::system((std::string(ARTGEN_BINARY) + " " + arguments + " 2>/dev/null").c_str()) == 0;
+}
+
+class PictureSet : public testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/artgen_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    for (const char* lang : {"en", "ru"})
+      ASSERT_TRUE(RunArtgen(std::string("--lang ") + lang + " " + Quoted(root_ / lang)));
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path Dir() const { return root_ / GetParam(); }
+
+  // Opens a name as DOS would: regardless of letter case.
+  Image Open(const std::string& name) const {
+    for (const fs::directory_entry& entry : fs::directory_iterator(Dir()))
+      if (Lower(entry.path().filename().string()) == Lower(name + ".pcx"))
+        return Decode(entry.path());
+    ADD_FAILURE() << name << ".pcx is missing from " << Dir();
+    return Image{};
+  }
+
+  static fs::path root_;
+};
+fs::path PictureSet::root_;
+
+TEST_P(PictureSet, EveryNameTheLessonOpensIsThereAtItsSize) {
+  std::set<std::string> present;
+  for (const fs::directory_entry& entry : fs::directory_iterator(Dir())) {
+    const std::string name = Lower(entry.path().filename().string());
+    EXPECT_TRUE(present.insert(name).second) << "two files differ only in case: " << name;
+  }
+  std::set<std::string> expected;
+  for (const auto& [name, size] : NamesTheLessonOpens()) {
+    expected.insert(Lower(name + ".pcx"));
+    const Image image = Open(name);
+    EXPECT_EQ(image.width, size.first) << name;
+    EXPECT_EQ(image.height, size.second) << name;
+  }
+  EXPECT_EQ(present, expected);
+}
+
+// What the lesson's decoder accepts: manufacturer 0Ah, run-length encoding,
+// one bit in each of four planes, whole even-length lines; and the palette
+// the pictures are meant for.
+TEST_P(PictureSet, HeadersAreFourPlaneEgaPictures) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(Dir())) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::vector<uint8_t> header(128);
+    file.read(reinterpret_cast<char*>(header.data()), 128);
+    ASSERT_TRUE(file) << entry.path();
+    const auto word = [&](int at) { return header[at] | header[at + 1] << 8; };
+    const int width = word(8) - word(4) + 1;
+    EXPECT_EQ(header[0], 0x0A) << entry.path();
+    EXPECT_EQ(header[2], 1) << entry.path();
+    EXPECT_EQ(header[3], 1) << entry.path();
+    EXPECT_EQ(header[65], 4) << entry.path();
+    EXPECT_EQ(word(66) % 2, 0) << entry.path();
+    EXPECT_GE(word(66) * 8, width) << entry.path();
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(header[16 + 3 * i], kEgaPalette[i].r) << entry.path();
+      EXPECT_EQ(header[17 + 3 * i], kEgaPalette[i].g) << entry.path();
+      EXPECT_EQ(header[18 + 3 * i], kEgaPalette[i].b) << entry.path();
+    }
+  }
+}
+
+// A colour-9 bar over an item and its frame must leave plain board behind.
+TEST_P(PictureSet, BoardIsColourNineWhereverAnItemOrItsFrameLies) {
+  const Image board = Open("ramka");
+  ASSERT_EQ(board.width, 640);
+  for (size_t k = 0; k < kItems.size(); ++k) {
+    const Item& item = kItems[k];
+    int wrong = 0;
+    for (int y = item.yv - 5; y <= item.yv + item.ys + 5; ++y)
+      for (int x = item.xv - 5; x <= item.xv + item.xs + 5; ++x) wrong += board.At(x, y) != kLightBlue;
+    EXPECT_EQ(wrong, 0) << "item " << k + 1;
+  }
+}
+
+// Dragging draws (screen AND mask) OR colour: over the board that must give
+// the board picture of the item, and over black the item alone.
+TEST_P(PictureSet, MaskAndColourRebuildTheItemOnTheBoard) {
+  const Image board = Open("ramka");
+  ASSERT_EQ(board.width, 640);
+  for (int k = 1; k <= 10; ++k) {
+    const Item& item = kItems[k - 1];
+    const std::string s = std::to_string(k);
+    const Image on_board = Open("A" + s), colour = Open("Ac" + s), mask = Open("Am" + s);
+    ASSERT_EQ(on_board.pixels.size(), size_t(item.xs + 1) * (item.ys + 1)) << k;
+    ASSERT_EQ(colour.pixels.size(), on_board.pixels.size()) << k;
+    ASSERT_EQ(mask.pixels.size(), on_board.pixels.size()) << k;
+    int drawn = 0, mismatched = 0, not_black_outside = 0, bad_mask = 0;
+    for (int y = 0; y <= item.ys; ++y)
+      for (int x = 0; x <= item.xs; ++x) {
+        const uint8_t m = mask.At(x, y), c = colour.At(x, y);
+        bad_mask += m != kBlack && m != kWhite;
+        drawn += m == kBlack;
+        not_black_outside += m == kWhite && c != kBlack;
+        const uint8_t composed = uint8_t((board.At(item.xv + x, item.yv + y) & m) | c);
+        mismatched += composed != on_board.At(x, y);
+      }
+    EXPECT_EQ(bad_mask, 0) << "item " << k;
+    EXPECT_EQ(not_black_outside, 0) << "item " << k;
+    EXPECT_EQ(mismatched, 0) << "item " << k;
+    // A real drawing: it fills a good part of its box and leaves the corners free.
+    EXPECT_GT(drawn, (item.xs + 1) * (item.ys + 1) / 5) << "item " << k;
+    EXPECT_EQ(mask.At(0, 0), kWhite) << "item " << k;
+    EXPECT_EQ(mask.At(item.xs, item.ys), kWhite) << "item " << k;
+  }
+}
+
+// A scene draws lA/rA on the panel's colour 9, facing the caption beside it.
+TEST_P(PictureSet, ScenePicturesAreTheItemFacingEachWay) {
+  for (int k = 1; k <= 6; ++k) {
+    const std::string s = std::to_string(k);
+    const Image item = Open("A" + s), left = Open("lA" + s), right = Open("rA" + s);
+    ASSERT_EQ(left.pixels.size(), item.pixels.size()) << k;
+    ASSERT_EQ(right.pixels.size(), item.pixels.size()) << k;
+    EXPECT_EQ(left.pixels, item.pixels) << k;
+    int unmirrored = 0;
+    for (int y = 0; y < item.height; ++y)
+      for (int x = 0; x < item.width; ++x)
+        unmirrored += right.At(x, y) != item.At(item.width - 1 - x, y);
+    EXPECT_EQ(unmirrored, 0) << k;
+  }
+}
+
+// Each button is drawn exactly over the rectangle that answers a click: its
+// black edge is the rectangle's outer ring, its face and label lie inside,
+// and nothing of it shows around it.
+TEST_P(PictureSet, ButtonsFillTheirHotRectangles) {
+  struct Button {
+    const char* file;
+    Rect area;
+  };
+  std::vector<Button> buttons = {
+      {"A-2", {51, 304, 135, 321}},   {"A-2", {504, 303, 594, 322}},
+      {"ramka", {50, 303, 137, 322}}, {"ramka", {164, 303, 249, 322}},
+      {"ramka", {278, 304, 369, 321}}, {"ramka", {497, 311, 588, 331}},
+  };
+  for (int k = 1; k <= 10; ++k)
+    buttons.push_back({nullptr, {505, 304, 593, 321}});
+  int help_page = 0;
+  for (const Button& button : buttons) {
+    const std::string file = button.file ? button.file : "h" + std::to_string(++help_page);
+    const Image screen = Open(file);
+    ASSERT_EQ(screen.width, 640) << file;
+    const Rect& r = button.area;
+    int edge_not_black = 0, face = 0, label = 0, button_colour_outside = 0;
+    for (int y = r.y1 - 1; y <= r.y2 + 1; ++y)
+      for (int x = r.x1 - 1; x <= r.x2 + 1; ++x) {
+        const uint8_t c = screen.At(x, y);
+        const bool outside = x < r.x1 || x > r.x2 || y < r.y1 || y > r.y2;
+        const bool edge = !outside && (x == r.x1 || x == r.x2 || y == r.y1 || y == r.y2);
+        const bool inner = x > r.x1 + 1 && x < r.x2 - 1 && y > r.y1 + 1 && y < r.y2 - 1;
+        if (outside) {
+          button_colour_outside += c == kBlack || c == kLightGrey;
+        } else if (edge) {
+          edge_not_black += c != kBlack;
+        } else if (inner) {
+          face += c == kLightGrey;
+          label += c == kBlack;
+        }
+      }
+    EXPECT_EQ(edge_not_black, 0) << file << " button at " << r.x1 << "," << r.y1;
+    EXPECT_EQ(button_colour_outside, 0) << file << " button at " << r.x1 << "," << r.y1;
+    EXPECT_GT(face, label) << file << " button at " << r.x1 << "," << r.y1;
+    EXPECT_GT(label, 20) << file << " button at " << r.x1 << "," << r.y1 << " has no label";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PictureSet, testing::Values("en", "ru"));
+
+// The same drawings in both sets, but every lettered picture in its own words.
+TEST(PictureSetLanguages, RussianSetIsLetteredAnewAndDrawnTheSame) {
+  char pattern[] = "/tmp/artgen_test_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path root = pattern;
+  ASSERT_TRUE(RunArtgen("--lang en " + Quoted(root / "en")));
+  ASSERT_TRUE(RunArtgen("--lang ru " + Quoted(root / "ru")));
+  for (const fs::directory_entry& entry : fs::directory_iterator(root / "en")) {
+    const std::string name = entry.path().filename().string();
+    const bool lettered = !std::regex_match(name, std::regex("(A|Ac|Am|lA|rA)[0-9]+\\.pcx"));
+    const Image english = Decode(entry.path()), russian = Decode(root / "ru" / name);
+    if (lettered) EXPECT_NE(english.pixels, russian.pixels) << name;
+    else EXPECT_EQ(english.pixels, russian.pixels) << name;
+  }
+  fs::remove_all(root);
+}
+
+TEST(ArtgenCommandLine, RefusesWhatItCannotDoAndWritesNothing) {
+  char pattern[] = "/tmp/artgen_test_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path root = pattern;
+  struct Case {
+    std::string arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {"--lang de " + Quoted(root / "out"), 2},
+      {"--lang", 2},
+      {"", 2},
+      {"--fonts " + Quoted(root / "no-fonts") + " " + Quoted(root / "out"), 1},
+  };
+  for (const Case& c : cases) {
+    const int status = std::system((std::string(ARTGEN_BINARY) + " " + c.arguments + " 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.arguments;
+    EXPECT_FALSE(fs::exists(root / "out") && !fs::is_empty(root / "out")) << c.arguments;
+  }
+  fs::remove_all(root);
+}
+
+// The encoder against pcxtoppm on the cases that trip encoders: runs longer
+// than a count byte holds, lone bytes that look like counts, padding past an
+// odd width, and clear pixels.
+TEST(PcxEncoder, PcxtoppmReadsBackEveryPixel) {
+  using mv::artgen::Picture;
+  const int width = 601, height = 6;
+  Picture picture(width, height, 0);
+  uint32_t seed = 12345;
+  for (int x = 0; x < width; ++x) {
+    picture.Set(x, 0, 15);                               // 75 bytes of FFh in every plane
+    const uint8_t count_like = uint8_t(0xC0 | (x / 8 % 64));  // differs from its neighbours
+    picture.Set(x, 1, (count_like >> (7 - x % 8)) & 1);
+    seed = seed * 1103515245u + 12345u;
+    picture.Set(x, 2, uint8_t((seed >> 16) & 15));
+    picture.Set(x, 3, mv::artgen::kClear);
+    picture.Set(x, 4, uint8_t(x / 40 % 16));
+    picture.Set(x, 5, x == width - 1 ? 14 : 9);
+  }
+  char pattern[] = "/tmp/artgen_test_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path path = fs::path(pattern) / "fixture.pcx";
+  mv::artgen::WritePcx(picture, path.string());
+  const Image decoded = Decode(path);
+  ASSERT_EQ(decoded.width, width);
+  ASSERT_EQ(decoded.height, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t expected = picture.At(x, y) == mv::artgen::kClear ? 0 : picture.At(x, y);
+      ASSERT_EQ(decoded.At(x, y), expected) << "pixel " << x << "," << y;
+    }
+  fs::remove_all(pattern);
+}
+
+}  // namespace

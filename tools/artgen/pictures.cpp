@@ -1,0 +1,357 @@
+#include "pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "canvas.h"
+#include "organisms.h"
+#include "palette.h"
+
+namespace mv::artgen {
+namespace {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 350;
+
+// Hot rectangles of the lesson's screens; the pictures draw each button
+// exactly over its rectangle.
+constexpr Rect kTitleStart{51, 304, 135, 321};
+constexpr Rect kTitleExit{504, 303, 594, 322};
+constexpr Rect kBoardTake{50, 303, 137, 322};
+constexpr Rect kBoardHelp{164, 303, 249, 322};
+constexpr Rect kBoardBack{278, 304, 369, 321};
+constexpr Rect kBoardExit{497, 311, 588, 331};
+constexpr Rect kHelpReturn{505, 304, 593, 321};
+// Where items are dragged in the pond.
+constexpr Rect kPondWater{7, 7, 625, 290};
+// The frame the board paints around a selected item.
+constexpr int kFramePx = 5;
+
+uint8_t ToneColour(Tone tone) {
+  switch (tone) {
+    case Tone::kBalance: return kGreen;
+    case Tone::kPoison: return kMagenta;
+    case Tone::kTrouble: break;
+  }
+  return kRed;
+}
+
+// A white card with rounded corners and a border of the tone's colour; the
+// corners stay clear.
+Picture Card(int width, int height, uint8_t border, int border_px, double radius) {
+  Canvas canvas(width, height);
+  cairo_t* cr = canvas.cr();
+  const double inset = border_px / 2.0;
+  const double x1 = inset, y1 = inset, x2 = width - inset, y2 = height - inset;
+  const auto path = [&] {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x2 - radius, y1 + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x2 - radius, y2 - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x1 + radius, y2 - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x1 + radius, y1 + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+  };
+  path();
+  SetColour(cr, kWhite);
+  cairo_fill(cr);
+  path();
+  SetColour(cr, border);
+  cairo_set_line_width(cr, border_px);
+  cairo_stroke(cr);
+  return canvas.ToPicture();
+}
+
+Picture Title(const Texts& texts, const Fonts& fonts) {
+  Picture screen(kScreenWidth, kScreenHeight, kBlue);
+  const PondLayout layout{0.40, 0.88, true};
+  const int scene_height = 276;
+  screen.Draw(PondScene(kScreenWidth, scene_height, PondMood::kClear, layout), 0, 0);
+  const int surface = SurfaceY(scene_height, layout);
+  const int bottom = BottomY(scene_height, layout);
+
+  // The pond's people, smaller than on the board.
+  screen.Draw(DrawItem(7), 6, surface - 30);
+  screen.Draw(DrawItem(7).Mirrored(), kScreenWidth - 72, surface - 22);
+  screen.Draw(DrawItem(8), 420, surface - 42);
+  screen.Draw(DrawItem(9, 0.6), 100, surface + 16);
+  screen.Draw(DrawItem(1, 0.75), 96, surface + 52);
+  screen.Draw(DrawItem(4, 0.7).Mirrored(), 360, surface + 40);
+  screen.Draw(DrawItem(3, 0.7), 470, surface + 86);
+  screen.Draw(DrawItem(2, 0.7).Mirrored(), 300, surface + 92);
+  screen.Draw(DrawItem(6, 0.7), 180, bottom - 40);
+  screen.Draw(DrawItem(5, 0.5), 560, surface + 30);
+
+  const TextStyle name{&fonts.title32, kBlue, 2, kWhite};
+  DrawCentred(screen, name, kScreenWidth / 2, 6, texts.lesson_name);
+  const TextStyle subtitle{&fonts.bold16, kBlue, 1, kWhite};
+  DrawCentred(screen, subtitle, kScreenWidth / 2, 72, texts.lesson_subtitle);
+
+  screen.FillRect(0, scene_height, kScreenWidth - 1, scene_height, kLightBlue);
+  const TextStyle instruction{&fonts.regular16, kWhite};
+  DrawCentred(screen, instruction, kScreenWidth / 2, scene_height + 5, texts.title_instruction);
+  DrawButton(screen, kTitleStart, texts.start, fonts);
+  DrawButton(screen, kTitleExit, texts.exit, fonts);
+  return screen;
+}
+
+Picture Board(const Texts& texts, const Fonts& fonts) {
+  Picture screen(kScreenWidth, kScreenHeight, kBlue);
+  // Colour 9 everywhere an item or its frame can be, so that a bar of it
+  // wipes an item or a frame off the board.
+  Rect field{kScreenWidth, kScreenHeight, 0, 0};
+  for (int item = 1; item <= kItemCount; ++item) {
+    const ItemPlace place = PlaceOf(item);
+    field.x1 = std::min(field.x1, place.x - kFramePx);
+    field.y1 = std::min(field.y1, place.y - kFramePx);
+    field.x2 = std::max(field.x2, place.x + place.width - 1 + kFramePx);
+    field.y2 = std::max(field.y2, place.y + place.height - 1 + kFramePx);
+  }
+  field = {8, std::min(field.y1 - 2, 41), kScreenWidth - 9, std::max(field.y2 + 2, 295)};
+  screen.FrameRect(field.x1 - 1, field.y1 - 1, field.x2 + 1, field.y2 + 1, kLightCyan);
+  screen.FillRect(field.x1, field.y1, field.x2, field.y2, kLightBlue);
+
+  const TextStyle title{&fonts.bold16, kYellow};
+  DrawCentred(screen, title, kScreenWidth / 2, 3, texts.board_title);
+  const TextStyle hint{&fonts.regular14, kWhite};
+  DrawCentred(screen, hint, kScreenWidth / 2, 21, texts.board_hint);
+
+  DrawButton(screen, kBoardTake, texts.take, fonts);
+  DrawButton(screen, kBoardHelp, texts.help, fonts);
+  DrawButton(screen, kBoardBack, texts.back, fonts);
+  DrawButton(screen, kBoardExit, texts.exit, fonts);
+  return screen;
+}
+
+Picture Pond(const Texts& texts, const Fonts& fonts) {
+  Picture screen(kScreenWidth, kScreenHeight, kBlue);
+  const PondLayout layout{0.17, 0.87, true};
+  screen.FrameRect(kPondWater.x1 - 1, kPondWater.y1 - 1, kPondWater.x2 + 1, kPondWater.y2 + 1,
+                   kLightCyan);
+  screen.Draw(PondScene(kPondWater.width(), kPondWater.height(), PondMood::kClear, layout),
+              kPondWater.x1, kPondWater.y1);
+  const TextStyle carry{&fonts.regular16, kLightCyan};
+  DrawText(screen, carry, 36, 295, texts.pond_carry);
+  DrawKeyLine(screen, 16, 314, texts.pond_leave, true, fonts);
+  DrawKeyLine(screen, 16, 332, texts.pond_take_back, false, fonts);
+  return screen;
+}
+
+// How an item sits in its picture on the help page.
+enum class Anchor { kMidWater, kBottom, kSurface };
+
+Anchor AnchorOf(int item) {
+  switch (item) {
+    case 6: case 7: case 10: return Anchor::kBottom;
+    case 8: return Anchor::kSurface;
+    default: return Anchor::kMidWater;
+  }
+}
+
+Picture Help(int item, const Texts& texts, const Fonts& fonts) {
+  const ItemText& text = texts.items[item - 1];
+  Picture screen(kScreenWidth, kScreenHeight, kBlue);
+  const TextStyle name{&fonts.heading28, kYellow, 1, kBlack};
+  DrawCentred(screen, name, kScreenWidth / 2, 6, text.name);
+
+  // The item in the water, as large as its frame allows.
+  const Rect view{10, 44, 317, 292};
+  const ItemPlace place = PlaceOf(item);
+  const Anchor anchor = AnchorOf(item);
+  PondLayout layout{anchor == Anchor::kSurface ? 0.45 : 0.16, 0.88, false};
+  const double scale = std::min({2.0, (view.width() - 24.0) / place.width,
+                                 (view.height() * (1.0 - layout.sky) - 16.0) / place.height});
+  const Picture drawing = DrawItem(item, scale);
+  Picture scene = PondScene(view.width(), view.height(), PondMood::kClear, layout);
+  const int surface = SurfaceY(view.height(), layout);
+  const int bottom = BottomY(view.height(), layout);
+  int y = surface + (bottom - surface - drawing.height()) / 2;
+  if (anchor == Anchor::kBottom) y = bottom + 6 - drawing.height();
+  if (anchor == Anchor::kSurface) y = surface - int(std::lround(drawing.height() * 0.66));
+  scene.Draw(drawing, (view.width() - drawing.width()) / 2, y);
+  screen.FrameRect(view.x1 - 1, view.y1 - 1, view.x2 + 1, view.y2 + 1, kLightCyan);
+  screen.Draw(scene, view.x1, view.y1);
+
+  // What it is, what it eats, who eats it and why the pond needs it.
+  const Rect column{330, 46, 630, 292};
+  screen.FrameRect(column.x1 - 4, view.y1 - 1, column.x2 + 4, view.y2 + 1, kLightCyan);
+  const TextStyle label{&fonts.bold16, kYellow};
+  const TextStyle body{&fonts.regular16, kWhite};
+  const std::string* parts[] = {&text.what, &text.eats, &text.eaten_by, &text.role};
+  int line_y = column.y1;
+  for (int i = 0; i < 4; ++i) {
+    DrawText(screen, label, column.x1, line_y, texts.help_labels[i]);
+    line_y += LineHeight(label);
+    line_y = DrawParagraph(screen, body, column.x1, line_y, column.width(), column.y2 - line_y,
+                           *parts[i]) + 6;
+  }
+  if (line_y - 6 > column.y2) throw std::runtime_error("help text too long: " + text.name);
+
+  DrawButton(screen, kHelpReturn, texts.help_return, fonts);
+  return screen;
+}
+
+// The picture under a caption's words: who is missing, crossed out, or the
+// food chain the scene is about, eaten to eater from left to right.
+struct CaptionIcon {
+  std::vector<int> items;  // a negative number is that fish dead
+  bool crossed = false;
+};
+
+CaptionIcon IconFor(const std::string& file) {
+  if (file == "d10.pcx" || file == "d11.pcx" || file == "d12.pcx") return {{7, 8}, true};
+  if (file == "d20.pcx") return {{6}, true};
+  if (file == "d30.pcx" || file == "d31.pcx") return {{3, 4}, true};
+  if (file == "d40.pcx" || file == "d41.pcx") return {{5}, true};
+  if (file == "d50.pcx") return {{9}, true};
+  if (file == "d60.pcx") return {{1, 2}, true};
+  if (file == "d90.pcx") return {{5, 3, 1}, false};
+  if (file == "d91.pcx") return {{4, 1}, false};
+  if (file == "d92.pcx") return {{9, 5, 4}, false};
+  if (file == "d150.pcx") return {{10, -3}, false};
+  throw std::runtime_error("no icon for " + file);
+}
+
+void DrawCaptionIcon(Picture& picture, const CaptionIcon& icon, int bottom_y) {
+  constexpr int kHeightPx = 26;
+  constexpr int kArrowPx = 18;
+  constexpr int kGapPx = 10;
+  std::vector<Picture> drawings;
+  int total = 0;
+  for (int item : icon.items) {
+    const ItemPlace place = PlaceOf(std::abs(item));
+    const double scale = double(kHeightPx) / place.height;
+    drawings.push_back(item < 0 ? DeadFish(-item, scale) : DrawItem(item, scale));
+    total += drawings.back().width();
+  }
+  total += (int(drawings.size()) - 1) * (icon.crossed ? kGapPx : kArrowPx);
+  Canvas marks(picture.width(), picture.height());
+  cairo_t* cr = marks.cr();
+  int x = (picture.width() - total) / 2;
+  for (size_t i = 0; i < drawings.size(); ++i) {
+    const Picture& drawing = drawings[i];
+    const int y = bottom_y - drawing.height() + 1;
+    picture.Draw(drawing, x, y);
+    if (icon.crossed) {
+      Line(cr, x - 1, y - 1, x + drawing.width(), y + drawing.height(), kLightRed, 2.5);
+      Line(cr, x - 1, y + drawing.height(), x + drawing.width(), y - 1, kLightRed, 2.5);
+    }
+    x += drawing.width();
+    if (i + 1 < drawings.size()) {
+      if (icon.crossed) {
+        x += kGapPx;
+      } else {
+        const double mid = bottom_y - kHeightPx / 2.0;
+        Line(cr, x + 3, mid, x + kArrowPx - 3, mid, kDarkGrey, 2.0);
+        const double head[] = {x + kArrowPx - 2.0, mid, x + kArrowPx - 8.0, mid - 4,
+                               x + kArrowPx - 8.0, mid + 4};
+        PolygonPath(cr, head, 3);
+        SetColour(cr, kDarkGrey);
+        cairo_fill(cr);
+        x += kArrowPx;
+      }
+    }
+  }
+  picture.Draw(marks.ToPicture(), 0, 0);
+}
+
+Picture Caption(const CaptionText& caption, const Fonts& fonts) {
+  Picture picture(240, 128, kLightBlue);
+  const uint8_t tone = ToneColour(caption.tone);
+  picture.Draw(Card(240, 128, tone, 2, 7.0), 0, 0);
+  const TextStyle title{&fonts.bold16, tone};
+  DrawCentred(picture, title, 120, 6, caption.title);
+  picture.FillRect(14, 24, 225, 24, tone);
+  const TextStyle body{&fonts.regular14, kBlack};
+  // Four lines at most, so that the icon below keeps its place.
+  DrawParagraph(picture, body, 9, 29, 222, 4 * 15, caption.body, 1);
+  DrawCaptionIcon(picture, IconFor(caption.file), 121);
+  return picture;
+}
+
+Picture Verdict(const VerdictText& verdict, const Fonts& fonts) {
+  Picture picture(540, 240, kBlue);
+  const uint8_t tone = ToneColour(verdict.tone);
+  picture.Draw(Card(540, 240, tone, 4, 12.0), 0, 0);
+  const TextStyle title{&fonts.heading28, tone, 1, kLightGrey};
+  DrawCentred(picture, title, 270, 14, verdict.title);
+
+  const Rect view{18, 60, 217, 209};
+  const PondMood mood = verdict.tone == Tone::kBalance ? PondMood::kClear
+                        : verdict.tone == Tone::kPoison ? PondMood::kPoisoned
+                                                        : PondMood::kMurky;
+  const PondLayout layout{0.22, 0.86, true};
+  Picture scene = PondScene(view.width(), view.height(), mood, layout);
+  const int surface = SurfaceY(view.height(), layout);
+  if (verdict.tone == Tone::kBalance) {
+    scene.Draw(DrawItem(7, 0.6), 14, surface - 22);
+    scene.Draw(DrawItem(8, 0.55), 110, surface - 23);
+    scene.Draw(DrawItem(1, 0.4), 60, surface + 40);
+    scene.Draw(DrawItem(4, 0.45).Mirrored(), 30, surface + 72);
+    scene.Draw(DrawItem(6, 0.4), 120, surface + 92);
+  } else if (verdict.tone == Tone::kPoison) {
+    scene.Draw(DeadFish(4, 0.5), 90, surface - 4);
+    scene.Draw(DeadFish(3, 0.45), 24, surface + 6);
+    scene.Draw(DrawItem(10, 0.6), 70, surface + 72);
+  } else {
+    scene.Draw(DeadFish(2, 0.45), 60, surface - 4);
+    scene.Draw(DeadFish(4, 0.4), 120, surface + 20);
+    scene.Draw(DeadFish(3, 0.4), 30, surface + 50);
+  }
+  picture.FrameRect(view.x1 - 1, view.y1 - 1, view.x2 + 1, view.y2 + 1, kBlack);
+  picture.Draw(scene, view.x1, view.y1);
+
+  const TextStyle body{&fonts.regular16, kBlack};
+  DrawParagraph(picture, body, 234, 66, 288, 150, verdict.body, 3);
+  return picture;
+}
+
+Picture Strip(const StripText& strip, const Fonts& fonts) {
+  Picture picture(kScreenWidth, 51, kBlue);
+  picture.FillRect(0, 0, kScreenWidth - 1, 1, kLightBlue);
+  DrawKeyLine(picture, 14, 10, strip.first, true, fonts);
+  DrawKeyLine(picture, 14, 29, strip.second, false, fonts);
+  const TextStyle note{&fonts.bold16, kLightCyan};
+  const std::u32string text = DecodeUtf8(strip.note);
+  const int note_x = kScreenWidth - 14 - TextWidth(note, text);
+  const TextStyle keys{&fonts.bold16};
+  const TextStyle action{&fonts.regular16};
+  for (const KeyLine* line : {&strip.first, &strip.second}) {
+    const int end = 34 + TextWidth(keys, DecodeUtf8(line->keys)) +
+                    TextWidth(action, DecodeUtf8(" \u2014 " + line->action));
+    if (end + 16 > note_x) throw std::runtime_error("strip text too long: " + strip.file);
+  }
+  DrawText(picture, note, note_x, 19, text);
+  return picture;
+}
+
+}  // namespace
+
+std::vector<NamedPicture> BuildPictureSet(Language language, const Fonts& fonts) {
+  const Texts& texts = TextsFor(language);
+  std::vector<NamedPicture> set;
+  set.push_back({"A-2.pcx", Title(texts, fonts)});
+  set.push_back({"ramka.pcx", Board(texts, fonts)});
+  set.push_back({"a-1.pcx", Pond(texts, fonts)});
+  for (int item = 1; item <= kItemCount; ++item) {
+    const std::string k = std::to_string(item);
+    const Picture drawing = DrawItem(item);
+    set.push_back({"A" + k + ".pcx", drawing.OnBackground(kLightBlue)});
+    set.push_back({"Ac" + k + ".pcx", drawing.OnBackground(kBlack)});
+    set.push_back({"Am" + k + ".pcx", drawing.Silhouette()});
+    set.push_back({"h" + k + ".pcx", Help(item, texts, fonts)});
+    // Scenes show the first six on the light-blue panel, facing the caption.
+    if (item <= 6) {
+      set.push_back({"lA" + k + ".pcx", drawing.OnBackground(kLightBlue)});
+      set.push_back({"rA" + k + ".pcx", drawing.Mirrored().OnBackground(kLightBlue)});
+    }
+  }
+  for (const CaptionText& caption : texts.captions)
+    set.push_back({caption.file, Caption(caption, fonts)});
+  for (const VerdictText& verdict : texts.verdicts)
+    set.push_back({verdict.file, Verdict(verdict, fonts)});
+  for (const StripText& strip : texts.strips) set.push_back({strip.file, Strip(strip, fonts)});
+  return set;
+}
+
+}  // namespace mv::artgen
