@@ -30,7 +30,7 @@ constexpr uint8_t Expand(uint8_t bits, int plane) {
 
 // R, G, B of two pixels in the low six bytes, so that one 8-byte store writes a
 // pixel pair (the next store overwrites the two spare bytes).
-uint64_t PackPair(uint32_t left_rgb, uint32_t right_rgb) {
+constexpr uint64_t PackPair(uint32_t left_rgb, uint32_t right_rgb) {
   auto bytes = [](uint32_t rgb) {
     return uint64_t((rgb >> 16) & 0xFF) | uint64_t((rgb >> 8) & 0xFF) << 8 |
            uint64_t(rgb & 0xFF) << 16;
@@ -98,8 +98,8 @@ inline PairBytes PairsOfEightColumns(const uint8_t* a_plane, const uint8_t* b_pl
   std::memcpy(&b, b_plane, 8);
   std::memcpy(&c, c_plane, 8);
   std::memcpy(&d, d_plane, 8);
-  // ab_first: A's pixels 0-1, B's 0-1, A's 4-5, B's 4-5 (two bits each); ab_second: pixels 2-3,
-  // 6-7.
+  // ab_first holds A's pixels 0-1, B's 0-1, A's 4-5, B's 4-5, two bits each;
+  // ab_second the same for pixels 2-3 and 6-7.
   const uint64_t ab_first = (a & kBits76) | ((b & kBits76) >> 2);
   const uint64_t ab_second = ((a & kBits54) << 2) | (b & kBits54);
   const uint64_t cd_first = (c & kBits76) | ((d & kBits76) >> 2);
@@ -181,20 +181,31 @@ void RenderGraphicsIndices(const Ega& ega, uint8_t* indices) {
 
 void RenderTextRgb(const Ega& ega, uint8_t* rgb) {
   const std::array<uint32_t, 16> colours = PaletteRgb(ega);
+  // Line by line across a row of cells, so that every 8-byte store's two
+  // spare bytes are overwritten by the next one; only the frame's last pair
+  // is stored short.
+  std::array<uint8_t, kColumns> chars{};
+  std::array<std::array<uint64_t, 4>, kColumns> cell_pairs{};  // ink bit pairs 00, 01, 10, 11
+  uint8_t* out = rgb;
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kColumns; ++col) {
       const TextCell cell = CellAt(ega, col, row);
       // Bit 7 of the attribute brightens the background; nothing blinks.
       const uint32_t fg = colours[cell.attr & 0x0F], bg = colours[cell.attr >> 4];
-      const uint64_t pair_rgb[4] = {PackPair(bg, bg), PackPair(bg, fg), PackPair(fg, bg),
-                                    PackPair(fg, fg)};
-      uint8_t* out = rgb + size_t(row * kCellHeight) * kRgbRowBytes + size_t(col) * 24;
-      for (int line = 0; line < kCellHeight; ++line, out += kRgbRowBytes) {
-        const uint8_t ink = kFont8x14[cell.ch][line];
-        std::memcpy(out, &pair_rgb[ink >> 6], 8);
-        std::memcpy(out + 6, &pair_rgb[(ink >> 4) & 3], 8);
-        std::memcpy(out + 12, &pair_rgb[(ink >> 2) & 3], 8);
-        std::memcpy(out + 18, &pair_rgb[ink & 3], 6);
+      chars[col] = cell.ch;
+      cell_pairs[col] = {PackPair(bg, bg), PackPair(bg, fg), PackPair(fg, bg), PackPair(fg, fg)};
+    }
+    for (int line = 0; line < kCellHeight; ++line) {
+      for (int col = 0; col < kColumns; ++col, out += 24) {
+        const uint32_t ink = kFont8x14[chars[col]][line];
+        const uint64_t* pairs = cell_pairs[col].data();
+        std::memcpy(out, &pairs[ink >> 6], 8);
+        std::memcpy(out + 6, &pairs[(ink >> 4) & 3], 8);
+        std::memcpy(out + 12, &pairs[(ink >> 2) & 3], 8);
+        if (out + 26 <= rgb + kScreenRgbBytes)
+          std::memcpy(out + 18, &pairs[ink & 3], 8);
+        else
+          std::memcpy(out + 18, &pairs[ink & 3], 6);
       }
     }
   }
