@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "frontend/window_cursor.h"
@@ -125,6 +126,23 @@ class Speaker {
   double phase_ = 0.0;  // touched by the audio thread only
 };
 
+// Starts SDL's video on a driver that shows something to someone: SDL would
+// otherwise fall back to drawing off screen when there is no display. A
+// driver the user names in SDL_VIDEODRIVER is taken as given.
+bool StartVideo() {
+  if (SDL_getenv("SDL_VIDEODRIVER")) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    // Without their variables these cannot connect, and Wayland's library says so on stderr.
+    if (name == "x11" && !SDL_getenv("DISPLAY")) continue;
+    if (name == "wayland" && !SDL_getenv("WAYLAND_DISPLAY")) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  return false;
+}
+
 // What the window shows, to tell whether a new frame is needed.
 struct ShownState {
   uint64_t ega_generation = 0;
@@ -223,9 +241,8 @@ bool WindowFrontEnd::open(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The focusing click is dropped here, on every system alike.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window (") + SDL_GetError() +
-            "); to run without a display, use --headless";
+  if (!StartVideo()) {
+    error = "no display to open a window on; to run without one, use --headless";
     return false;
   }
   sdl_started_ = true;
