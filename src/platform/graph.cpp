@@ -90,6 +90,13 @@ uint8_t* page_row(int page, int y, int plane) {
          uint32_t(y) * Ega::kBytesPerRow;
 }
 
+// Bulk work runs plane by plane: the planes lie 64 KiB apart, so going from
+// one plane to the next on the same row would make every load wait on the
+// store before it at the same low address bits.
+uint8_t* page_start(int page, int plane) {
+  return page_row(page, 0, plane);
+}
+
 // What a plain write-mode-0 drawing leaves in the adapter.
 void leave_adapter_plain() {
   Ega& ega = machine().ega;
@@ -141,6 +148,29 @@ Span span_of(int x1, int x2) {
   return s;
 }
 
+// Eight bytes as one number, the first byte highest, so that a shift moves
+// bits across byte boundaries the way pixels run.
+inline uint64_t byte_swapped(uint64_t v) {
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_bswap64(v);
+#else
+  uint64_t r = 0;
+  for (int i = 0; i < 8; ++i, v >>= 8) r = r << 8 | (v & 0xFF);
+  return r;
+#endif
+}
+
+inline uint64_t load_be64(const uint8_t* p) {
+  uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  return byte_swapped(v);
+}
+
+inline void store_be64(uint8_t* p, uint64_t v) {
+  v = byte_swapped(v);
+  std::memcpy(p, &v, 8);
+}
+
 // out[k] = the 8 bits of src starting at bit (bit + 8k), top bit first; bits
 // outside src[0, len) read as 0. Whole bytes with one shift, no pixel loop.
 void extract_bits(const uint8_t* src, int len, int bit, uint8_t* out, int count) {
@@ -149,9 +179,9 @@ void extract_bits(const uint8_t* src, int len, int bit, uint8_t* out, int count)
   if (shift == 0) {
     const int lo = clampi(-base, 0, count);
     const int hi = clampi(len - base, lo, count);
-    std::memset(out, 0, size_t(lo));
+    if (lo > 0) std::memset(out, 0, size_t(lo));
     if (hi > lo) std::memcpy(out + lo, src + base + lo, size_t(hi - lo));
-    std::memset(out + hi, 0, size_t(count - hi));
+    if (count > hi) std::memset(out + hi, 0, size_t(count - hi));
     return;
   }
   auto at = [&](int i) -> unsigned { return unsigned(i) < unsigned(len) ? src[i] : 0u; };
@@ -162,24 +192,28 @@ void extract_bits(const uint8_t* src, int len, int bit, uint8_t* out, int count)
   const int lo = clampi(-base, zeros, count);
   const int hi = clampi(len - 1 - base, lo, count);
   const int tail = clampi(len - base, hi, count);
-  std::memset(out, 0, size_t(zeros));
+  if (zeros > 0) std::memset(out, 0, size_t(zeros));
   for (int k = zeros; k < lo; ++k)
     out[k] = uint8_t(at(base + k) << shift | at(base + k + 1) >> back);
   const uint8_t* s = src + base;
-  for (int k = lo; k < hi; ++k) out[k] = uint8_t(s[k] << shift | s[k + 1] >> back);
+  int k = lo;
+  for (; k + 8 <= hi; k += 8)
+    store_be64(out + k, load_be64(s + k) << shift | uint64_t(s[k + 8] >> back));
+  for (; k < hi; ++k) out[k] = uint8_t(s[k] << shift | s[k + 1] >> back);
   for (int k = hi; k < tail; ++k) out[k] = uint8_t(at(base + k) << shift);
-  std::memset(out + tail, 0, size_t(count - tail));
+  if (count > tail) std::memset(out + tail, 0, size_t(count - tail));
 }
 
 enum class Op { kCopy, kXor, kOr, kAnd, kNot };
 
-template <Op op>
-inline uint8_t combine(uint8_t dst, uint8_t src) {
+// Bitwise, so it works on a byte or on eight at once.
+template <Op op, typename T>
+inline T combine(T dst, T src) {
   if constexpr (op == Op::kCopy) return src;
-  if constexpr (op == Op::kXor) return uint8_t(dst ^ src);
-  if constexpr (op == Op::kOr) return uint8_t(dst | src);
-  if constexpr (op == Op::kAnd) return uint8_t(dst & src);
-  if constexpr (op == Op::kNot) return uint8_t(~src);
+  if constexpr (op == Op::kXor) return T(dst ^ src);
+  if constexpr (op == Op::kOr) return T(dst | src);
+  if constexpr (op == Op::kAnd) return T(dst & src);
+  if constexpr (op == Op::kNot) return T(~src);
 }
 
 template <Op op>
@@ -187,15 +221,34 @@ inline uint8_t combine_masked(uint8_t dst, uint8_t src, uint8_t mask) {
   return uint8_t((dst & ~mask) | (combine<op>(dst, src) & mask));
 }
 
-// Combine src[0..] into the screen row's columns s.c0..s.c1.
+// Combines one plane row of an image into the screen bytes d[0, n) (the
+// columns of the span), shifted so that image bit `bit` lands on the first
+// pixel of d[0]; image bits outside src[0, len) read as 0 and are masked off.
+// Every read is checked: for the rows where the fast path would read past
+// the end of the image.
 template <Op op>
-void apply_span(uint8_t* row, const uint8_t* src, const Span& s) {
-  uint8_t* d = row + s.c0;
-  const int n = s.c1 - s.c0 + 1;
-  d[0] = combine_masked<op>(d[0], src[0], s.first_mask);
+void put_plane_row_checked(uint8_t* d, int n, uint8_t first_mask, uint8_t last_mask,
+                           const uint8_t* src, int len, int bit) {
+  const int base = floor_div8(bit);
+  const int shift = bit - base * 8;
+  const int back = 8 - shift;
+  auto at = [&](int i) -> unsigned { return unsigned(i) < unsigned(len) ? src[i] : 0u; };
+  auto aligned = [&](int k) { return uint8_t(at(base + k) << shift | at(base + k + 1) >> back); };
+  d[0] = combine_masked<op>(d[0], aligned(0), first_mask);
   if (n == 1) return;
-  for (int k = 1; k < n - 1; ++k) d[k] = combine<op>(d[k], src[k]);
-  d[n - 1] = combine_masked<op>(d[n - 1], src[n - 1], s.last_mask);
+  int k = 1;
+  if (base + 1 >= 0) {
+    const uint8_t* s = src + base;
+    for (; k + 8 <= n - 1 && base + k + 8 < len; k += 8) {
+      const uint64_t pixels = load_be64(s + k) << shift | uint64_t(s[k + 8] >> back);
+      uint64_t screen = 0;
+      std::memcpy(&screen, d + k, 8);
+      screen = combine<op>(screen, byte_swapped(pixels));
+      std::memcpy(d + k, &screen, 8);
+    }
+  }
+  for (; k < n - 1; ++k) d[k] = combine<op>(d[k], aligned(k));
+  d[n - 1] = combine_masked<op>(d[n - 1], aligned(n - 1), last_mask);
 }
 
 struct ImageHeader {
@@ -212,20 +265,61 @@ ImageHeader read_header(const uint8_t* image) {
   return h;
 }
 
+// Bits [shift, shift + 64) of the 128-bit number high:low.
+inline uint64_t funnel(uint64_t high, uint64_t low, int shift) {
+  return shift ? high << shift | low >> (64 - shift) : high;
+}
+
+// The fast path of put_rows: whole words over the span, the end bytes (and
+// the bytes past the span, which are written back unchanged) under masks.
+// The source window may run over the row into the image bytes around it:
+// those bits only ever meet masked-off pixels.
+template <Op op>
+void put_plane_row_words(uint8_t* d, const uint8_t* window, int shift, const uint64_t* masks,
+                         int words) {
+  uint64_t high = load_be64(window);
+  for (int w = 0; w < words; ++w) {
+    const uint64_t low = load_be64(window + 8 * w + 8);
+    const uint64_t pixels = byte_swapped(funnel(high, low, shift));
+    high = low;
+    uint64_t screen = 0;
+    std::memcpy(&screen, d + 8 * w, 8);
+    const uint64_t mask = masks[w];
+    screen = mask == ~uint64_t{0} ? combine<op>(screen, pixels)
+                                  : (screen & ~mask) | (combine<op>(screen, pixels) & mask);
+    std::memcpy(d + 8 * w, &screen, 8);
+  }
+}
+
 template <Op op>
 void put_rows(const uint8_t* image, const ImageHeader& h, int left, int top, const Rect& r) {
   const Span s = span_of(r.x1, r.x2);
   const int columns = s.c1 - s.c0 + 1;
+  const int words = (columns + 7) / 8;
+  std::array<uint8_t, 8 * (kRowBytes / 8 + 1)> mask_bytes{};
+  std::memset(mask_bytes.data(), 0xFF, size_t(columns));
+  mask_bytes[0] = s.first_mask;
+  mask_bytes[size_t(columns - 1)] = s.last_mask;
+  std::array<uint64_t, kRowBytes / 8 + 1> masks{};
+  std::memcpy(masks.data(), mask_bytes.data(), mask_bytes.size());
   // Source bit that lands on the first pixel of byte column c0 (may be negative: masked off).
   const int first_bit = s.c0 * 8 - left;
+  const int window_start = floor_div8(first_bit);  // -1 at most one byte before a row
+  const int shift = first_bit - window_start * 8;
   const uint32_t image_row_bytes = uint32_t(h.row_plane_bytes) * kPlaneCount;
-  std::array<uint8_t, kRowBytes> aligned{};
-  for (int y = r.y1; y <= r.y2; ++y) {
-    const uint8_t* row = image + kImageHeaderBytes + uint32_t(y - top) * image_row_bytes;
-    for (int p = 0; p < kPlaneCount; ++p) {
-      extract_bits(row + p * h.row_plane_bytes, h.row_plane_bytes, first_bit, aligned.data(),
-                   columns);
-      apply_span<op>(page_row(g.active_page, y, p), aligned.data(), s);
+  const uint8_t* image_end = image + kImageHeaderBytes + uint32_t(h.height) * image_row_bytes;
+  for (int p = 0; p < kPlaneCount; ++p) {
+    uint8_t* const plane = page_start(g.active_page, p);
+    for (int y = r.y1; y <= r.y2; ++y) {
+      const uint8_t* row = image + kImageHeaderBytes + uint32_t(y - top) * image_row_bytes;
+      uint8_t* screen = plane + uint32_t(y) * Ega::kBytesPerRow + uint32_t(s.c0);
+      const uint8_t* source = row + p * h.row_plane_bytes;
+      if (source + window_start + 8 * words + 8 <= image_end) {
+        put_plane_row_words<op>(screen, source + window_start, shift, masks.data(), words);
+      } else {
+        put_plane_row_checked<op>(screen, columns, s.first_mask, s.last_mask, source,
+                                  h.row_plane_bytes, first_bit);
+      }
     }
   }
 }
@@ -417,10 +511,11 @@ void Bar(int x1, int y1, int x2, int y2) {
   if (r.empty()) return;
   const Span s = span_of(r.x1, r.x2);
   const auto& pattern = kFillPatterns[g.fill_pattern];
-  for (int y = r.y1; y <= r.y2; ++y) {
-    for (int p = 0; p < kPlaneCount; ++p) {
+  for (int p = 0; p < kPlaneCount; ++p) {
+    uint8_t* const plane = page_start(g.active_page, p);
+    for (int y = r.y1; y <= r.y2; ++y) {
       const uint8_t value = (g.fill_colour >> p) & 1 ? pattern[y & 7] : 0;
-      uint8_t* d = page_row(g.active_page, y, p);
+      uint8_t* d = plane + uint32_t(y) * Ega::kBytesPerRow;
       d[s.c0] = combine_masked<Op::kCopy>(d[s.c0], value, s.first_mask);
       if (s.c1 == s.c0) continue;
       if (s.c1 - s.c0 > 1) std::memset(d + s.c0 + 1, value, size_t(s.c1 - s.c0 - 1));
@@ -477,19 +572,42 @@ void GetImage(int x1, int y1, int x2, int y2, void* buffer) {
   const int top = y1 + g.view.y1;
   const int tail_bits = h.width % 8;
   const uint8_t last_mask = tail_bits ? uint8_t(0xFF << (8 - tail_bits)) : uint8_t(0xFF);
-  uint8_t* out = image + kImageHeaderBytes;
-  for (int r = 0; r < h.height; ++r) {
-    const int y = top + r;
-    if (y < 0 || y > kMaxY) {
-      std::memset(out, 0, size_t(h.row_plane_bytes) * kPlaneCount);
-    } else {
-      for (int p = 0; p < kPlaneCount; ++p) {
-        uint8_t* plane_out = out + p * h.row_plane_bytes;
-        extract_bits(page_row(g.active_page, y, p), kRowBytes, left, plane_out, h.row_plane_bytes);
-        plane_out[h.row_plane_bytes - 1] &= last_mask;
+  uint8_t* const pixels = image + kImageHeaderBytes;
+  const size_t image_row_bytes = size_t(h.row_plane_bytes) * kPlaneCount;
+  const bool on_screen_across = left >= 0 && left + h.width - 1 <= kMaxX;
+  const int whole_words = h.row_plane_bytes / 8;
+  const int rest_bytes = h.row_plane_bytes % 8;
+  const int shift = left & 7;
+  for (int p = 0; p < kPlaneCount; ++p) {
+    const uint8_t* const plane = page_start(g.active_page, p);
+    for (int r = 0; r < h.height; ++r) {
+      const int y = top + r;
+      uint8_t* out = pixels + size_t(r) * image_row_bytes + size_t(p) * size_t(h.row_plane_bytes);
+      if (y < 0 || y > kMaxY) {
+        std::memset(out, 0, size_t(h.row_plane_bytes));
+        continue;
       }
+      const uint8_t* screen = plane + uint32_t(y) * Ega::kBytesPerRow;
+      if (on_screen_across) {
+        // The window may read past the row's end into the plane's next bytes:
+        // those bits fall beyond the picture's width and are masked off.
+        const uint8_t* window = screen + (left >> 3);
+        uint64_t high = load_be64(window);
+        int w = 0;
+        for (; w < whole_words; ++w) {
+          const uint64_t low = load_be64(window + 8 * w + 8);
+          store_be64(out + 8 * w, funnel(high, low, shift));
+          high = low;
+        }
+        if (rest_bytes) {
+          uint64_t last = funnel(high, load_be64(window + 8 * w + 8), shift);
+          for (int i = 0; i < rest_bytes; ++i, last <<= 8) out[8 * w + i] = uint8_t(last >> 56);
+        }
+      } else {
+        extract_bits(screen, kRowBytes, left, out, h.row_plane_bytes);
+      }
+      out[h.row_plane_bytes - 1] &= last_mask;
     }
-    out += size_t(h.row_plane_bytes) * kPlaneCount;
   }
 }
 
