@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "display/mouse.h"
@@ -339,6 +340,23 @@ TEST_F(BoardTest, OneWholeBoardWritesItsStepCodesInOrder) {
 
   rig_.Run(s);
   EXPECT_EQ(Slice(rig_.frontend().codes(), 0x1108, 0x191C), expected.get());
+}
+
+// A restored block can hold anything; the attempt and the board assign what
+// they read first, so a board over such a block behaves as over a fresh one.
+TEST_F(BoardTest, ValuesLeftInTheBlockDoNotReachTheBoard) {
+  std::memset(static_cast<void*>(&state()), 0xA5, lesson::kSnapshotSize);
+  state().CH = 0;
+  Sums seen;
+  Script s = ToBoard();
+  TakeTo(s, 6, DropFor(6));
+  Commit(s).call([&] { seen = BlockSums(); });
+  s.down(kBoth);
+  const LessonResult r = rig_.Run(s);
+  ASSERT_EQ(r.exit_code, 0) << r.stop;
+  EXPECT_EQ(seen, Attributes(6));
+  EXPECT_EQ(state().XF[6], DropFor(6).x);
+  EXPECT_EQ(state().J, 1);
 }
 
 // A whole attempt and the start of the next: every image of the first is
