@@ -1,6 +1,7 @@
 #include "lesson/outcome.h"
 
 #include "display/mouse.h"
+#include "lesson/board.h"
 #include "lesson/outcome_rules.h"
 #include "lesson/state.h"
 #include "machine/machine.h"
@@ -30,15 +31,6 @@ int Snap8(int v) {
   if (r >= 4) ++q;
   if (r <= -4) --q;
   return 8 * q;
-}
-
-void ReleaseBoardSave() {
-  Images& im = images();
-  const uint32_t sizes[2] = {ImageSize(0, 0, 320, 350), ImageSize(320, 0, 639, 350)};
-  for (int half = 0; half < 2; ++half) {
-    machine().heap.release(im.BoardSave[half], sizes[half]);
-    im.BoardSave[half] = nullptr;
-  }
 }
 
 // The prompt takes whatever is down or typed first.
@@ -144,7 +136,7 @@ void Presentation(StateBlock& s) {
   s.D = Show(s, verdict.view(), kVerdictX, kVerdictY);
   s.B = 0;
   s.D = Show(s, "esk2.pcx", 0, kStripY);
-  ReleaseBoardSave();
+  ReleaseScreen(images().BoardSave);
   Delay(500);
   s.B = 0;
   s.CH = 0;
@@ -172,7 +164,7 @@ void OutcomeStage() {
   } else {
     SetStepMarker(0x1A1E);
     s.I = 1;
-    ReleaseBoardSave();
+    ReleaseScreen(images().BoardSave);
   }
   // Both ways on lead to a new attempt with I = 1.
   s.I = 1;

@@ -63,8 +63,11 @@ void MouseDriver::handle(Regs& r) {
       r.bx = button_count;
       break;
     case 0x0001:  // show cursor: the counter rises but never above 0
-      if (hide_counter_ < 0) ++hide_counter_;
-      ++generation_;
+      // The board shows the cursor on every poll: only a real change is news to the front-end.
+      if (hide_counter_ < 0) {
+        ++hide_counter_;
+        ++generation_;
+      }
       break;
     case 0x0002:  // hide cursor
       --hide_counter_;
