@@ -20,6 +20,7 @@
 #include "palette.h"
 #include "pcx_writer.h"
 #include "picture.h"
+#include "support/scenario.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ std::map<std::string, std::pair<int, int>> NamesTheLessonOpens() {
   for (int k = 1; k <= 10; ++k) {
     const Item& item = kItems[k - 1];
     const std::string s = std::to_string(k);
-    for (const char* prefix : {"Am", "Ac", "A", "a"}) names[prefix + s] = {item.xs + 1, item.ys + 1};
+    for (const char* prefix : {"Am", "Ac", "A", "a"})
+      names[prefix + s] = {item.xs + 1, item.ys + 1};
     names["h" + s] = {640, 350};
   }
   // Scene pictures: "l" or "r" before "A1".."A6" and, from the poison rule,
@@ -91,7 +93,9 @@ int EgaIndex(uint8_t r, uint8_t g, uint8_t b) {
   return -1;
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
 
 // Decodes with pcxtoppm; every pixel must be one of the sixteen colours.
 Image Decode(const fs::path& path) {
@@ -104,13 +108,14 @@ Image Decode(const fs::path& path) {
   std::vector<uint8_t> ppm;
   uint8_t buffer[65536];
   size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) ppm.insert(ppm.end(), buffer, buffer + got);
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    ppm.insert(ppm.end(), buffer, buffer + got);
   const int status = pclose(pipe);
   int maxval = 0, consumed = 0;
   const std::string head(ppm.begin(), ppm.begin() + long(std::min<size_t>(ppm.size(), 64)));
   if (status != 0 ||
-      std::sscanf(head.c_str(), "P6 %d %d %d%n", &image.width, &image.height, &maxval,
-                  &consumed) != 3 ||
+      std::sscanf(head.c_str(), "P6 %d %d %d%n", &image.width, &image.height, &maxval, &consumed) !=
+          3 ||
       maxval != 255) {
     ADD_FAILURE() << "pcxtoppm did not decode " << path;
     return Image{};
@@ -136,34 +141,44 @@ bool RunArtgen(const std::string& arguments) {
   return std::system((std::string(ARTGEN_BINARY) + " " + arguments + " 2>/dev/null").c_str()) == 0;
 }
 
-class PictureSet : public testing::TestWithParam<const char*> {
- protected:
-  static void SetUpTestSuite() {
-    char pattern[] = "/tmp/artgen_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    for (const char* lang : {"en", "ru"})
-      ASSERT_TRUE(RunArtgen(std::string("--lang ") + lang + " " + Quoted(root_ / lang)));
+// Both sets, drawn once for the whole program and removed at its end.
+class GeneratedSets {
+ public:
+  static const fs::path& Root() {
+    static GeneratedSets sets;
+    return sets.root_;
   }
-  static void TearDownTestSuite() {
+  ~GeneratedSets() {
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
 
-  fs::path Dir() const { return root_ / GetParam(); }
-
-  // Opens a name as DOS would: regardless of letter case.
-  Image Open(const std::string& name) const {
-    for (const fs::directory_entry& entry : fs::directory_iterator(Dir()))
-      if (Lower(entry.path().filename().string()) == Lower(name + ".pcx"))
-        return Decode(entry.path());
-    ADD_FAILURE() << name << ".pcx is missing from " << Dir();
-    return Image{};
+ private:
+  GeneratedSets() {
+    char pattern[] = "/tmp/artgen_test_XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    root_ = pattern;
+    for (const char* lang : {"en", "ru"})
+      if (!RunArtgen(std::string("--lang ") + lang + " " + Quoted(root_ / lang)))
+        ADD_FAILURE() << "artgen failed for " << lang;
   }
-
-  static fs::path root_;
+  fs::path root_;
 };
-fs::path PictureSet::root_;
+
+// Opens a name in a set as DOS would: regardless of letter case.
+Image Open(const fs::path& dir, const std::string& name) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    if (Lower(entry.path().filename().string()) == Lower(name + ".pcx"))
+      return Decode(entry.path());
+  ADD_FAILURE() << name << ".pcx is missing from " << dir;
+  return Image{};
+}
+
+class PictureSet : public testing::TestWithParam<const char*> {
+ protected:
+  fs::path Dir() const { return GeneratedSets::Root() / GetParam(); }
+  Image Open(const std::string& name) const { return ::Open(Dir(), name); }
+};
 
 TEST_P(PictureSet, EveryNameTheLessonOpensIsThereAtItsSize) {
   std::set<std::string> present;
@@ -214,7 +229,8 @@ TEST_P(PictureSet, BoardIsColourNineWhereverAnItemOrItsFrameLies) {
     const Item& item = kItems[k];
     int wrong = 0;
     for (int y = item.yv - 5; y <= item.yv + item.ys + 5; ++y)
-      for (int x = item.xv - 5; x <= item.xv + item.xs + 5; ++x) wrong += board.At(x, y) != kLightBlue;
+      for (int x = item.xv - 5; x <= item.xv + item.xs + 5; ++x)
+        wrong += board.At(x, y) != kLightBlue;
     EXPECT_EQ(wrong, 0) << "item " << k + 1;
   }
 }
@@ -276,12 +292,11 @@ TEST_P(PictureSet, ButtonsFillTheirHotRectangles) {
     Rect area;
   };
   std::vector<Button> buttons = {
-      {"A-2", {51, 304, 135, 321}},   {"A-2", {504, 303, 594, 322}},
-      {"ramka", {50, 303, 137, 322}}, {"ramka", {164, 303, 249, 322}},
+      {"A-2", {51, 304, 135, 321}},    {"A-2", {504, 303, 594, 322}},
+      {"ramka", {50, 303, 137, 322}},  {"ramka", {164, 303, 249, 322}},
       {"ramka", {278, 304, 369, 321}}, {"ramka", {497, 311, 588, 331}},
   };
-  for (int k = 1; k <= 10; ++k)
-    buttons.push_back({nullptr, {505, 304, 593, 321}});
+  for (int k = 1; k <= 10; ++k) buttons.push_back({nullptr, {505, 304, 593, 321}});
   int help_page = 0;
   for (const Button& button : buttons) {
     const std::string file = button.file ? button.file : "h" + std::to_string(++help_page);
@@ -315,19 +330,16 @@ INSTANTIATE_TEST_SUITE_P(Languages, PictureSet, testing::Values("en", "ru"));
 
 // The same drawings in both sets, but every lettered picture in its own words.
 TEST(PictureSetLanguages, RussianSetIsLetteredAnewAndDrawnTheSame) {
-  char pattern[] = "/tmp/artgen_test_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path root = pattern;
-  ASSERT_TRUE(RunArtgen("--lang en " + Quoted(root / "en")));
-  ASSERT_TRUE(RunArtgen("--lang ru " + Quoted(root / "ru")));
+  const fs::path& root = GeneratedSets::Root();
   for (const fs::directory_entry& entry : fs::directory_iterator(root / "en")) {
     const std::string name = entry.path().filename().string();
     const bool lettered = !std::regex_match(name, std::regex("(A|Ac|Am|lA|rA)[0-9]+\\.pcx"));
     const Image english = Decode(entry.path()), russian = Decode(root / "ru" / name);
-    if (lettered) EXPECT_NE(english.pixels, russian.pixels) << name;
-    else EXPECT_EQ(english.pixels, russian.pixels) << name;
+    if (lettered)
+      EXPECT_NE(english.pixels, russian.pixels) << name;
+    else
+      EXPECT_EQ(english.pixels, russian.pixels) << name;
   }
-  fs::remove_all(root);
 }
 
 TEST(ArtgenCommandLine, RefusesWhatItCannotDoAndWritesNothing) {
@@ -345,7 +357,8 @@ TEST(ArtgenCommandLine, RefusesWhatItCannotDoAndWritesNothing) {
       {"--fonts " + Quoted(root / "no-fonts") + " " + Quoted(root / "out"), 1},
   };
   for (const Case& c : cases) {
-    const int status = std::system((std::string(ARTGEN_BINARY) + " " + c.arguments + " 2>/dev/null").c_str());
+    const int status =
+        std::system((std::string(ARTGEN_BINARY) + " " + c.arguments + " 2>/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << c.arguments;
     EXPECT_FALSE(fs::exists(root / "out") && !fs::is_empty(root / "out")) << c.arguments;
@@ -362,7 +375,7 @@ TEST(PcxEncoder, PcxtoppmReadsBackEveryPixel) {
   Picture picture(width, height, 0);
   uint32_t seed = 12345;
   for (int x = 0; x < width; ++x) {
-    picture.Set(x, 0, 15);                               // 75 bytes of FFh in every plane
+    picture.Set(x, 0, 15);                                    // 75 bytes of FFh in every plane
     const uint8_t count_like = uint8_t(0xC0 | (x / 8 % 64));  // differs from its neighbours
     picture.Set(x, 1, (count_like >> (7 - x % 8)) & 1);
     seed = seed * 1103515245u + 12345u;
@@ -385,5 +398,195 @@ TEST(PcxEncoder, PcxtoppmReadsBackEveryPixel) {
     }
   fs::remove_all(pattern);
 }
+
+#ifdef MORVANEL_BINARY
+// A whole attempt over the English set, through the real program: the
+// balanced pond (items 7, 8, 9, 1, 5, 3, 6), a help page, a drag, the three
+// scenes and the verdict. Each shot must show exactly the pictures that the
+// lesson draws at that moment.
+constexpr const char* kWholeAttempt =
+    R"(# A whole attempt over the balanced pond: items 7, 8, 9, 1, 5, 3, 6.
+wait-step 0C09
+shot title.png
+click left 90 312
+wait-step 0E13
+# Frame the pike and read its help page.
+click left 167 83
+wait-step 151F
+shot board-framed.png
+click left 200 312
+wait-step 0E13
+shot help.png
+# A quick press: Return lies over the board's Exit, which a held button would hit.
+move 550 312
+wait 1
+down left
+wait 1
+up left
+wait-step 0E13
+# reeds
+click left 576 190
+wait-step 151F
+click left 90 312
+wait-step 1524
+wait 20
+move 20 160
+wait 50
+click left
+wait-step 1A1A
+# water lily
+click left 108 255
+wait-step 151F
+click left 90 312
+wait-step 1524
+wait 20
+move 420 13
+wait 50
+click left
+wait-step 1A1A
+# algae
+click left 450 181
+wait-step 151F
+click left 90 312
+wait-step 1524
+wait 20
+move 230 40
+wait 50
+click left
+wait-step 1A1A
+# pike, photographed on its way
+click left 167 83
+wait-step 151F
+click left 90 312
+wait-step 1524
+wait 20
+move 200 150
+wait 100
+shot drag.png
+move 100 110
+wait 50
+click left
+wait-step 1A1A
+# daphnia
+click left 215 179
+wait-step 151F
+click left 90 312
+wait-step 1524
+wait 20
+move 380 120
+wait 50
+click left
+wait-step 1A1A
+# crucian carp
+click left 557 75
+wait-step 151F
+click left 90 312
+wait-step 1524
+wait 20
+move 470 160
+wait 50
+click left
+wait-step 1A1A
+# crayfish: the seventh
+click left 328 199
+wait-step 151F
+click left 90 312
+wait-step 1524
+wait 20
+move 300 205
+wait 50
+click left
+wait-step 191C
+wait 1300
+shot prompt.png
+key enter
+wait-step 0A3C
+shot scene1.png
+key enter
+wait-step 0B3F
+wait-step 0A3C
+shot scene2.png
+key enter
+wait-step 0B3F
+wait-step 0A3C
+shot scene3.png
+key enter
+wait-step 0C49
+shot verdict.png
+key esc
+)";
+
+// Pixels of a shot that differ from `picture` placed at (x, y), counting only
+// where `counts` says so.
+template <typename Counts>
+int Mismatches(const mv::test::RgbImage& shot, const Image& picture, int x, int y, Counts counts) {
+  int wrong = 0;
+  for (int row = 0; row < picture.height; ++row)
+    for (int column = 0; column < picture.width; ++column)
+      if (counts(column, row))
+        wrong += shot.pixel(x + column, y + row) != mv::test::kEgaColours[picture.At(column, row)];
+  return wrong;
+}
+int Mismatches(const mv::test::RgbImage& shot, const Image& picture, int x, int y) {
+  return Mismatches(shot, picture, x, y, [](int, int) { return true; });
+}
+
+TEST(WholeAttempt, EnglishSetCarriesTheLessonFromTitleToVerdict) {
+  const fs::path set = GeneratedSets::Root() / "en";
+  mv::test::TempDir shots;
+  const mv::test::RunResult run =
+      mv::test::RunHeadless({"--trace", (shots / "trace.txt").string(), "--chdir", set.string()},
+                            kWholeAttempt, shots.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<uint16_t> steps = mv::test::StepCodes(mv::test::ReadTrace(shots / "trace.txt"));
+  EXPECT_NE(std::find(steps.begin(), steps.end(), 0x0C49), steps.end()) << "no final wait";
+
+  const auto shot = [&](const char* name) {
+    std::optional<mv::test::RgbImage> image = mv::test::ReadPng(shots / name);
+    if (!image || image->width != 640 || image->height != 350) {
+      ADD_FAILURE() << "no screenshot " << name;
+      return mv::test::RgbImage{640, 350, std::vector<uint8_t>(640 * 350 * 3)};
+    }
+    return *image;
+  };
+  EXPECT_EQ(Mismatches(shot("title.png"), Open(set, "A-2"), 0, 0), 0);
+  EXPECT_EQ(Mismatches(shot("help.png"), Open(set, "h1"), 0, 0), 0);
+
+  // The pike framed in red on the board.
+  const Item& pike = kItems[0];
+  const mv::test::RgbImage framed = shot("board-framed.png");
+  EXPECT_EQ(Mismatches(framed, Open(set, "a1"), pike.xv, pike.yv), 0);
+  int frame_not_red = 0;
+  for (int y = pike.yv - 5; y <= pike.yv + pike.ys + 5; ++y)
+    for (int x = pike.xv - 5; x <= pike.xv + pike.xs + 5; ++x)
+      if (x < pike.xv || x > pike.xv + pike.xs || y < pike.yv || y > pike.yv + pike.ys)
+        frame_not_red += framed.pixel(x, y) != mv::test::kEgaColours[12];
+  EXPECT_EQ(frame_not_red, 0);
+
+  // In the drag the pike's shape covers the empty pond and nothing else.
+  const mv::test::RgbImage drag = shot("drag.png");
+  const Image mask = Open(set, "Am1"), colour = Open(set, "Ac1"), pond = Open(set, "a-1");
+  EXPECT_EQ(
+      Mismatches(drag, colour, 200, 150, [&](int x, int y) { return mask.At(x, y) == kBlack; }), 0);
+  int pond_changed = 0;
+  for (int y = 0; y < mask.height; ++y)
+    for (int x = 0; x < mask.width; ++x)
+      if (mask.At(x, y) == kWhite)
+        pond_changed +=
+            drag.pixel(200 + x, 150 + y) != mv::test::kEgaColours[pond.At(200 + x, 150 + y)];
+  EXPECT_EQ(pond_changed, 0);
+
+  // The first scene: the pike, dropped at (100, 110), faces its caption on the right.
+  const mv::test::RgbImage scene = shot("scene1.png");
+  EXPECT_EQ(Mismatches(scene, Open(set, "rA1"), 104, 112), 0);
+  EXPECT_EQ(Mismatches(scene, Open(set, "d91"), 104 + pike.xs + 1, 112), 0);
+  EXPECT_EQ(Mismatches(scene, Open(set, "esk1"), 0, 299), 0);
+
+  const mv::test::RgbImage verdict = shot("verdict.png");
+  // Asked for at (50, 50); pictures start on a whole byte of the planes.
+  EXPECT_EQ(Mismatches(verdict, Open(set, "res1"), 48, 50), 0);
+  EXPECT_EQ(Mismatches(verdict, Open(set, "esk2"), 0, 299), 0);
+}
+#endif
 
 }  // namespace

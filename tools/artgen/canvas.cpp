@@ -79,8 +79,7 @@ void SetSprinkle(cairo_t* cr, uint8_t first, uint8_t second) {
   SetTile(cr, {second, first, first, first});
 }
 
-void EllipsePath(cairo_t* cr, double centre_x, double centre_y, double radius_x,
-                 double radius_y) {
+void EllipsePath(cairo_t* cr, double centre_x, double centre_y, double radius_x, double radius_y) {
   cairo_save(cr);
   cairo_translate(cr, centre_x, centre_y);
   cairo_scale(cr, radius_x, radius_y);

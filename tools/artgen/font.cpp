@@ -16,7 +16,8 @@ std::vector<uint8_t> ReadMaybeCompressed(const std::string& path) {
   std::vector<uint8_t> data;
   uint8_t buffer[16384];
   int got = 0;
-  while ((got = gzread(file, buffer, sizeof buffer)) > 0) data.insert(data.end(), buffer, buffer + got);
+  while ((got = gzread(file, buffer, sizeof buffer)) > 0)
+    data.insert(data.end(), buffer, buffer + got);
   const bool failed = got < 0;
   gzclose(file);
   if (failed) throw std::runtime_error("cannot read the font " + path);
@@ -113,9 +114,12 @@ Font Font::Load(const std::string& path) {
         }
         size_t length = 1;
         const uint8_t lead = data[at];
-        if ((lead & 0xE0) == 0xC0) length = 2;
-        else if ((lead & 0xF0) == 0xE0) length = 3;
-        else if ((lead & 0xF8) == 0xF0) length = 4;
+        if ((lead & 0xE0) == 0xC0)
+          length = 2;
+        else if ((lead & 0xF0) == 0xE0)
+          length = 3;
+        else if ((lead & 0xF8) == 0xF0)
+          length = 4;
         if (at + length > data.size()) break;
         const std::u32string code =
             DecodeUtf8(std::string(data.begin() + long(at), data.begin() + long(at + length)));
@@ -128,8 +132,10 @@ Font Font::Load(const std::string& path) {
         const uint16_t code = uint16_t(data[at] | data[at + 1] << 8);
         at += 2;
         if (code == 0xFFFF) break;
-        if (code == 0xFFFE) in_sequence = true;
-        else if (!in_sequence) font.index_.emplace(char32_t(code), int(g));
+        if (code == 0xFFFE)
+          in_sequence = true;
+        else if (!in_sequence)
+          font.index_.emplace(char32_t(code), int(g));
       }
     }
   }
@@ -158,7 +164,9 @@ int TextWidth(const TextStyle& style, const std::u32string& text) {
   return int(text.size()) * style.font->width() * style.scale;
 }
 
-int LineHeight(const TextStyle& style) { return style.font->height() * style.scale; }
+int LineHeight(const TextStyle& style) {
+  return style.font->height() * style.scale;
+}
 
 namespace {
 

@@ -53,8 +53,7 @@ void DrawCentred(Picture& picture, const TextStyle& style, int x_centre, int y,
 // Breaks text into lines of at most width_px at spaces; "\n" forces a break
 // and a no-break space (U+00A0) keeps two words together. Throws
 // std::runtime_error for a word wider than the line.
-std::vector<std::u32string> WrapText(const TextStyle& style, const std::string& text,
-                                     int width_px);
+std::vector<std::u32string> WrapText(const TextStyle& style, const std::string& text, int width_px);
 
 // Sets wrapped text into a box, `line_gap` pixels between lines; returns the
 // y below the last line. Throws std::runtime_error when it does not fit, so

@@ -11,7 +11,7 @@ namespace mv::artgen {
 namespace {
 
 constexpr ItemPlace kPlaces[kItemCount] = {
-    {32, 48, 272, 72},  {328, 48, 160, 64}, {504, 48, 108, 56}, {32, 152, 128, 56},
+    {32, 48, 272, 72},  {328, 48, 160, 64},  {504, 48, 108, 56},  {32, 152, 128, 56},
     {176, 144, 80, 72}, {272, 160, 113, 80}, {544, 128, 65, 125}, {40, 224, 137, 64},
     {408, 152, 85, 59}, {400, 216, 120, 72},
 };
@@ -130,12 +130,11 @@ void Fin(const Box& b, const std::function<void()>& path, const FishColours& c,
 }
 
 // Rays fanning out from a base point to points along an edge.
-void Rays(const Box& b, double base_x, double base_y, double from_x, double from_y,
-          double to_x, double to_y, int count, uint8_t colour) {
+void Rays(const Box& b, double base_x, double base_y, double from_x, double from_y, double to_x,
+          double to_y, int count, uint8_t colour) {
   for (int i = 0; i < count; ++i) {
     const double t = (i + 0.5) / count;
-    b.Segment(base_x, base_y, from_x + (to_x - from_x) * t, from_y + (to_y - from_y) * t,
-              colour);
+    b.Segment(base_x, base_y, from_x + (to_x - from_x) * t, from_y + (to_y - from_y) * t, colour);
   }
 }
 
@@ -162,8 +161,8 @@ void Scales(const Box& b, double x0, double x1, double y0, double y1, double siz
 }
 
 void Pike(const Box& b) {
-  const FishColours c{kGreen, kDarkGrey, kGreen,  kLightGreen, kWhite, kLightGrey,
-                      kBrown, kLightRed, kRed,    kBlack,      kYellow};
+  const FishColours c{kGreen, kDarkGrey, kGreen, kLightGreen, kWhite, kLightGrey,
+                      kBrown, kLightRed, kRed,   kBlack,      kYellow};
   const auto body = [&] {
     b.Move(0.005, 0.50);
     b.Curve(0.03, 0.44, 0.07, 0.39, 0.11, 0.37);
@@ -176,32 +175,44 @@ void Pike(const Box& b) {
     cairo_close_path(b.cr);
   };
   // Tail, dorsal, anal and pelvic fins lie behind the body.
-  Fin(b, [&] {
-    b.Move(0.80, 0.39);
-    b.Curve(0.88, 0.33, 0.95, 0.16, 0.995, 0.05);
-    b.Curve(0.99, 0.25, 0.955, 0.40, 0.945, 0.50);
-    b.Curve(0.955, 0.60, 0.99, 0.75, 0.995, 0.95);
-    b.Curve(0.95, 0.84, 0.88, 0.68, 0.80, 0.62);
-    cairo_close_path(b.cr);
-  }, c, [&] { Rays(b, 0.82, 0.50, 0.995, 0.05, 0.995, 0.95, 9, c.fin_ray); });
-  Fin(b, [&] {
-    b.Move(0.61, 0.30);
-    b.Curve(0.62, 0.15, 0.65, 0.03, 0.69, 0.02);
-    b.Curve(0.74, 0.02, 0.76, 0.22, 0.78, 0.40);
-    cairo_close_path(b.cr);
-  }, c, [&] { Rays(b, 0.70, 0.40, 0.63, 0.05, 0.78, 0.20, 6, c.fin_ray); });
-  Fin(b, [&] {
-    b.Move(0.62, 0.70);
-    b.Curve(0.64, 0.85, 0.67, 0.97, 0.70, 0.98);
-    b.Curve(0.75, 0.97, 0.77, 0.80, 0.78, 0.62);
-    cairo_close_path(b.cr);
-  }, c, [&] { Rays(b, 0.70, 0.60, 0.64, 0.95, 0.78, 0.80, 5, c.fin_ray); });
-  Fin(b, [&] {
-    b.Move(0.44, 0.74);
-    b.Curve(0.46, 0.86, 0.49, 0.96, 0.51, 0.96);
-    b.Curve(0.54, 0.94, 0.55, 0.85, 0.55, 0.75);
-    cairo_close_path(b.cr);
-  }, c);
+  Fin(
+      b,
+      [&] {
+        b.Move(0.80, 0.39);
+        b.Curve(0.88, 0.33, 0.95, 0.16, 0.995, 0.05);
+        b.Curve(0.99, 0.25, 0.955, 0.40, 0.945, 0.50);
+        b.Curve(0.955, 0.60, 0.99, 0.75, 0.995, 0.95);
+        b.Curve(0.95, 0.84, 0.88, 0.68, 0.80, 0.62);
+        cairo_close_path(b.cr);
+      },
+      c, [&] { Rays(b, 0.82, 0.50, 0.995, 0.05, 0.995, 0.95, 9, c.fin_ray); });
+  Fin(
+      b,
+      [&] {
+        b.Move(0.61, 0.30);
+        b.Curve(0.62, 0.15, 0.65, 0.03, 0.69, 0.02);
+        b.Curve(0.74, 0.02, 0.76, 0.22, 0.78, 0.40);
+        cairo_close_path(b.cr);
+      },
+      c, [&] { Rays(b, 0.70, 0.40, 0.63, 0.05, 0.78, 0.20, 6, c.fin_ray); });
+  Fin(
+      b,
+      [&] {
+        b.Move(0.62, 0.70);
+        b.Curve(0.64, 0.85, 0.67, 0.97, 0.70, 0.98);
+        b.Curve(0.75, 0.97, 0.77, 0.80, 0.78, 0.62);
+        cairo_close_path(b.cr);
+      },
+      c, [&] { Rays(b, 0.70, 0.60, 0.64, 0.95, 0.78, 0.80, 5, c.fin_ray); });
+  Fin(
+      b,
+      [&] {
+        b.Move(0.44, 0.74);
+        b.Curve(0.46, 0.86, 0.49, 0.96, 0.51, 0.96);
+        b.Curve(0.54, 0.94, 0.55, 0.85, 0.55, 0.75);
+        cairo_close_path(b.cr);
+      },
+      c);
 
   ShadeBody(b, body, {0.02, 0.46, 0.25, 0.35, 0.6, 0.36, 0.85, 0.47},
             {0.02, 0.53, 0.25, 0.72, 0.6, 0.70, 0.85, 0.58}, c);
@@ -237,12 +248,15 @@ void Pike(const Box& b) {
   for (int i = 0; i < 5; ++i) b.Dot(0.02 + i * 0.018, 0.515 + i * 0.008, 0.012, kWhite);
   Eye(b, 0.125, 0.43, 0.085, c);
   // Pectoral fin over the body.
-  Fin(b, [&] {
-    b.Move(0.20, 0.62);
-    b.Curve(0.22, 0.72, 0.26, 0.80, 0.28, 0.80);
-    b.Curve(0.29, 0.74, 0.26, 0.64, 0.23, 0.60);
-    cairo_close_path(b.cr);
-  }, c);
+  Fin(
+      b,
+      [&] {
+        b.Move(0.20, 0.62);
+        b.Curve(0.22, 0.72, 0.26, 0.80, 0.28, 0.80);
+        b.Curve(0.29, 0.74, 0.26, 0.64, 0.23, 0.60);
+        cairo_close_path(b.cr);
+      },
+      c);
 }
 
 void Perch(const Box& b) {
@@ -259,48 +273,65 @@ void Perch(const Box& b) {
     b.Curve(0.03, 0.66, 0.01, 0.61, 0.01, 0.56);
     cairo_close_path(b.cr);
   };
-  Fin(b, [&] {
-    b.Move(0.78, 0.42);
-    b.Curve(0.86, 0.36, 0.94, 0.22, 0.995, 0.14);
-    b.Curve(0.99, 0.30, 0.96, 0.44, 0.955, 0.52);
-    b.Curve(0.96, 0.62, 0.99, 0.76, 0.995, 0.92);
-    b.Curve(0.93, 0.84, 0.86, 0.70, 0.78, 0.62);
-    cairo_close_path(b.cr);
-  }, c, [&] { Rays(b, 0.80, 0.52, 0.995, 0.14, 0.995, 0.92, 8, c.fin_ray); });
+  Fin(
+      b,
+      [&] {
+        b.Move(0.78, 0.42);
+        b.Curve(0.86, 0.36, 0.94, 0.22, 0.995, 0.14);
+        b.Curve(0.99, 0.30, 0.96, 0.44, 0.955, 0.52);
+        b.Curve(0.96, 0.62, 0.99, 0.76, 0.995, 0.92);
+        b.Curve(0.93, 0.84, 0.86, 0.70, 0.78, 0.62);
+        cairo_close_path(b.cr);
+      },
+      c, [&] { Rays(b, 0.80, 0.52, 0.995, 0.14, 0.995, 0.92, 8, c.fin_ray); });
   // The spiny first dorsal fin: grey, with a black spot at its end.
-  const FishColours spiny{c.back, c.back_shade, c.flank, c.flank_shade, c.belly, c.belly_shade,
-                          kLightGrey, kDarkGrey, kDarkGrey, kBlack, c.iris};
-  Fin(b, [&] {
-    b.Move(0.25, 0.30);
-    for (int i = 0; i < 7; ++i) {
-      const double x = 0.27 + i * 0.04;
-      b.To(x, 0.01 + 0.015 * i);
-      b.To(x + 0.02, 0.10 + 0.015 * i);
-    }
-    b.To(0.56, 0.27);
-    cairo_close_path(b.cr);
-  }, spiny, [&] {
-    b.Oval(0.50, 0.15, 0.09, 0.08);
-    b.Fill(kBlack);
-  });
-  Fin(b, [&] {
-    b.Move(0.56, 0.26);
-    b.Curve(0.58, 0.12, 0.64, 0.08, 0.68, 0.10);
-    b.Curve(0.72, 0.12, 0.74, 0.26, 0.75, 0.36);
-    cairo_close_path(b.cr);
-  }, c, [&] { Rays(b, 0.65, 0.32, 0.58, 0.09, 0.74, 0.20, 5, c.fin_ray); });
-  Fin(b, [&] {
-    b.Move(0.58, 0.78);
-    b.Curve(0.60, 0.90, 0.64, 0.99, 0.67, 0.99);
-    b.Curve(0.71, 0.96, 0.72, 0.82, 0.73, 0.70);
-    cairo_close_path(b.cr);
-  }, c);
-  Fin(b, [&] {
-    b.Move(0.30, 0.82);
-    b.Curve(0.31, 0.92, 0.34, 0.99, 0.37, 0.99);
-    b.Curve(0.40, 0.97, 0.41, 0.90, 0.40, 0.84);
-    cairo_close_path(b.cr);
-  }, c);
+  const FishColours spiny{c.back,    c.back_shade,  c.flank,    c.flank_shade,
+                          c.belly,   c.belly_shade, kLightGrey, kDarkGrey,
+                          kDarkGrey, kBlack,        c.iris};
+  Fin(
+      b,
+      [&] {
+        b.Move(0.25, 0.30);
+        for (int i = 0; i < 7; ++i) {
+          const double x = 0.27 + i * 0.04;
+          b.To(x, 0.01 + 0.015 * i);
+          b.To(x + 0.02, 0.10 + 0.015 * i);
+        }
+        b.To(0.56, 0.27);
+        cairo_close_path(b.cr);
+      },
+      spiny,
+      [&] {
+        b.Oval(0.50, 0.15, 0.09, 0.08);
+        b.Fill(kBlack);
+      });
+  Fin(
+      b,
+      [&] {
+        b.Move(0.56, 0.26);
+        b.Curve(0.58, 0.12, 0.64, 0.08, 0.68, 0.10);
+        b.Curve(0.72, 0.12, 0.74, 0.26, 0.75, 0.36);
+        cairo_close_path(b.cr);
+      },
+      c, [&] { Rays(b, 0.65, 0.32, 0.58, 0.09, 0.74, 0.20, 5, c.fin_ray); });
+  Fin(
+      b,
+      [&] {
+        b.Move(0.58, 0.78);
+        b.Curve(0.60, 0.90, 0.64, 0.99, 0.67, 0.99);
+        b.Curve(0.71, 0.96, 0.72, 0.82, 0.73, 0.70);
+        cairo_close_path(b.cr);
+      },
+      c);
+  Fin(
+      b,
+      [&] {
+        b.Move(0.30, 0.82);
+        b.Curve(0.31, 0.92, 0.34, 0.99, 0.37, 0.99);
+        b.Curve(0.40, 0.97, 0.41, 0.90, 0.40, 0.84);
+        cairo_close_path(b.cr);
+      },
+      c);
 
   ShadeBody(b, body, {0.03, 0.48, 0.25, 0.30, 0.6, 0.33, 0.83, 0.49},
             {0.03, 0.64, 0.25, 0.80, 0.6, 0.78, 0.83, 0.60}, c);
@@ -328,17 +359,20 @@ void Perch(const Box& b) {
   b.Curve(0.04, 0.58, 0.07, 0.60, 0.09, 0.60);
   b.Stroke(kBlack);
   Eye(b, 0.12, 0.44, 0.095, c);
-  Fin(b, [&] {
-    b.Move(0.26, 0.56);
-    b.Curve(0.29, 0.66, 0.33, 0.72, 0.36, 0.72);
-    b.Curve(0.37, 0.66, 0.33, 0.58, 0.29, 0.54);
-    cairo_close_path(b.cr);
-  }, c);
+  Fin(
+      b,
+      [&] {
+        b.Move(0.26, 0.56);
+        b.Curve(0.29, 0.66, 0.33, 0.72, 0.36, 0.72);
+        b.Curve(0.37, 0.66, 0.33, 0.58, 0.29, 0.54);
+        cairo_close_path(b.cr);
+      },
+      c);
 }
 
 void CrucianCarp(const Box& b) {
-  const FishColours c{kBrown,  kDarkGrey, kYellow, kBrown, kYellow, kWhite,
-                      kBrown,  kRed,      kRed,    kBlack, kYellow};
+  const FishColours c{kBrown, kDarkGrey, kYellow, kBrown, kYellow, kWhite,
+                      kBrown, kRed,      kRed,    kBlack, kYellow};
   const auto body = [&] {
     b.Move(0.02, 0.54);
     b.Curve(0.05, 0.42, 0.12, 0.32, 0.22, 0.25);
@@ -350,34 +384,46 @@ void CrucianCarp(const Box& b) {
     b.Curve(0.04, 0.66, 0.02, 0.60, 0.02, 0.54);
     cairo_close_path(b.cr);
   };
-  Fin(b, [&] {
-    b.Move(0.78, 0.42);
-    b.Curve(0.86, 0.34, 0.94, 0.20, 0.99, 0.14);
-    b.Curve(0.99, 0.30, 0.95, 0.44, 0.945, 0.52);
-    b.Curve(0.95, 0.62, 0.99, 0.76, 0.99, 0.90);
-    b.Curve(0.93, 0.84, 0.86, 0.72, 0.78, 0.62);
-    cairo_close_path(b.cr);
-  }, c, [&] { Rays(b, 0.80, 0.52, 0.99, 0.14, 0.99, 0.90, 8, c.fin_ray); });
+  Fin(
+      b,
+      [&] {
+        b.Move(0.78, 0.42);
+        b.Curve(0.86, 0.34, 0.94, 0.20, 0.99, 0.14);
+        b.Curve(0.99, 0.30, 0.95, 0.44, 0.945, 0.52);
+        b.Curve(0.95, 0.62, 0.99, 0.76, 0.99, 0.90);
+        b.Curve(0.93, 0.84, 0.86, 0.72, 0.78, 0.62);
+        cairo_close_path(b.cr);
+      },
+      c, [&] { Rays(b, 0.80, 0.52, 0.99, 0.14, 0.99, 0.90, 8, c.fin_ray); });
   // The long, high dorsal fin of a carp.
-  Fin(b, [&] {
-    b.Move(0.33, 0.22);
-    b.Curve(0.36, 0.06, 0.42, 0.01, 0.46, 0.01);
-    b.Curve(0.56, 0.03, 0.66, 0.12, 0.74, 0.30);
-    b.To(0.70, 0.34);
-    cairo_close_path(b.cr);
-  }, c, [&] { Rays(b, 0.55, 0.30, 0.38, 0.02, 0.73, 0.25, 8, c.fin_ray); });
-  Fin(b, [&] {
-    b.Move(0.60, 0.84);
-    b.Curve(0.62, 0.95, 0.66, 0.99, 0.69, 0.99);
-    b.Curve(0.72, 0.96, 0.73, 0.82, 0.73, 0.74);
-    cairo_close_path(b.cr);
-  }, c);
-  Fin(b, [&] {
-    b.Move(0.36, 0.88);
-    b.Curve(0.37, 0.96, 0.40, 0.995, 0.43, 0.995);
-    b.Curve(0.46, 0.97, 0.47, 0.92, 0.46, 0.88);
-    cairo_close_path(b.cr);
-  }, c);
+  Fin(
+      b,
+      [&] {
+        b.Move(0.33, 0.22);
+        b.Curve(0.36, 0.06, 0.42, 0.01, 0.46, 0.01);
+        b.Curve(0.56, 0.03, 0.66, 0.12, 0.74, 0.30);
+        b.To(0.70, 0.34);
+        cairo_close_path(b.cr);
+      },
+      c, [&] { Rays(b, 0.55, 0.30, 0.38, 0.02, 0.73, 0.25, 8, c.fin_ray); });
+  Fin(
+      b,
+      [&] {
+        b.Move(0.60, 0.84);
+        b.Curve(0.62, 0.95, 0.66, 0.99, 0.69, 0.99);
+        b.Curve(0.72, 0.96, 0.73, 0.82, 0.73, 0.74);
+        cairo_close_path(b.cr);
+      },
+      c);
+  Fin(
+      b,
+      [&] {
+        b.Move(0.36, 0.88);
+        b.Curve(0.37, 0.96, 0.40, 0.995, 0.43, 0.995);
+        b.Curve(0.46, 0.97, 0.47, 0.92, 0.46, 0.88);
+        cairo_close_path(b.cr);
+      },
+      c);
 
   ShadeBody(b, body, {0.04, 0.44, 0.25, 0.24, 0.6, 0.27, 0.83, 0.47},
             {0.04, 0.68, 0.25, 0.88, 0.6, 0.86, 0.83, 0.62}, c);
@@ -396,16 +442,19 @@ void CrucianCarp(const Box& b) {
   b.Curve(0.04, 0.56, 0.06, 0.58, 0.08, 0.58);
   b.Stroke(kBlack);
   Eye(b, 0.13, 0.42, 0.085, c);
-  Fin(b, [&] {
-    b.Move(0.28, 0.62);
-    b.Curve(0.31, 0.72, 0.35, 0.78, 0.39, 0.78);
-    b.Curve(0.40, 0.72, 0.36, 0.64, 0.31, 0.60);
-    cairo_close_path(b.cr);
-  }, c);
+  Fin(
+      b,
+      [&] {
+        b.Move(0.28, 0.62);
+        b.Curve(0.31, 0.72, 0.35, 0.78, 0.39, 0.78);
+        b.Curve(0.40, 0.72, 0.36, 0.64, 0.31, 0.60);
+        cairo_close_path(b.cr);
+      },
+      c);
 }
 
 void Roach(const Box& b) {
-  const FishColours c{kBlue,     kDarkGrey, kWhite, kLightGrey, kWhite, kWhite,
+  const FishColours c{kBlue,     kDarkGrey, kWhite, kLightGrey, kWhite,   kWhite,
                       kLightRed, kRed,      kRed,   kBlack,     kLightRed};
   const auto body = [&] {
     b.Move(0.01, 0.50);
@@ -418,32 +467,44 @@ void Roach(const Box& b) {
     b.Curve(0.04, 0.62, 0.01, 0.56, 0.01, 0.50);
     cairo_close_path(b.cr);
   };
-  Fin(b, [&] {
-    b.Move(0.78, 0.42);
-    b.Curve(0.86, 0.34, 0.94, 0.14, 0.995, 0.04);
-    b.Curve(0.99, 0.26, 0.95, 0.42, 0.935, 0.51);
-    b.Curve(0.95, 0.60, 0.99, 0.78, 0.995, 0.96);
-    b.Curve(0.93, 0.86, 0.86, 0.70, 0.78, 0.60);
-    cairo_close_path(b.cr);
-  }, c, [&] { Rays(b, 0.80, 0.51, 0.995, 0.04, 0.995, 0.96, 8, c.fin_ray); });
-  Fin(b, [&] {
-    b.Move(0.42, 0.18);
-    b.Curve(0.44, 0.06, 0.47, 0.00, 0.50, 0.00);
-    b.Curve(0.55, 0.04, 0.58, 0.14, 0.61, 0.22);
-    cairo_close_path(b.cr);
-  }, c, [&] { Rays(b, 0.52, 0.24, 0.45, 0.04, 0.60, 0.18, 5, c.fin_ray); });
-  Fin(b, [&] {
-    b.Move(0.58, 0.76);
-    b.Curve(0.60, 0.88, 0.63, 0.97, 0.66, 0.97);
-    b.Curve(0.70, 0.94, 0.71, 0.80, 0.72, 0.70);
-    cairo_close_path(b.cr);
-  }, c);
-  Fin(b, [&] {
-    b.Move(0.38, 0.82);
-    b.Curve(0.39, 0.92, 0.42, 0.98, 0.45, 0.98);
-    b.Curve(0.48, 0.95, 0.49, 0.88, 0.48, 0.82);
-    cairo_close_path(b.cr);
-  }, c);
+  Fin(
+      b,
+      [&] {
+        b.Move(0.78, 0.42);
+        b.Curve(0.86, 0.34, 0.94, 0.14, 0.995, 0.04);
+        b.Curve(0.99, 0.26, 0.95, 0.42, 0.935, 0.51);
+        b.Curve(0.95, 0.60, 0.99, 0.78, 0.995, 0.96);
+        b.Curve(0.93, 0.86, 0.86, 0.70, 0.78, 0.60);
+        cairo_close_path(b.cr);
+      },
+      c, [&] { Rays(b, 0.80, 0.51, 0.995, 0.04, 0.995, 0.96, 8, c.fin_ray); });
+  Fin(
+      b,
+      [&] {
+        b.Move(0.42, 0.18);
+        b.Curve(0.44, 0.06, 0.47, 0.00, 0.50, 0.00);
+        b.Curve(0.55, 0.04, 0.58, 0.14, 0.61, 0.22);
+        cairo_close_path(b.cr);
+      },
+      c, [&] { Rays(b, 0.52, 0.24, 0.45, 0.04, 0.60, 0.18, 5, c.fin_ray); });
+  Fin(
+      b,
+      [&] {
+        b.Move(0.58, 0.76);
+        b.Curve(0.60, 0.88, 0.63, 0.97, 0.66, 0.97);
+        b.Curve(0.70, 0.94, 0.71, 0.80, 0.72, 0.70);
+        cairo_close_path(b.cr);
+      },
+      c);
+  Fin(
+      b,
+      [&] {
+        b.Move(0.38, 0.82);
+        b.Curve(0.39, 0.92, 0.42, 0.98, 0.45, 0.98);
+        b.Curve(0.48, 0.95, 0.49, 0.88, 0.48, 0.82);
+        cairo_close_path(b.cr);
+      },
+      c);
 
   ShadeBody(b, body, {0.03, 0.40, 0.25, 0.22, 0.6, 0.26, 0.83, 0.46},
             {0.03, 0.60, 0.25, 0.74, 0.6, 0.74, 0.83, 0.57}, c);
@@ -465,12 +526,15 @@ void Roach(const Box& b) {
   b.Curve(0.03, 0.52, 0.05, 0.53, 0.07, 0.53);
   b.Stroke(kBlack);
   Eye(b, 0.12, 0.41, 0.10, c);
-  Fin(b, [&] {
-    b.Move(0.27, 0.58);
-    b.Curve(0.30, 0.68, 0.34, 0.74, 0.38, 0.74);
-    b.Curve(0.39, 0.68, 0.35, 0.60, 0.30, 0.56);
-    cairo_close_path(b.cr);
-  }, c);
+  Fin(
+      b,
+      [&] {
+        b.Move(0.27, 0.58);
+        b.Curve(0.30, 0.68, 0.34, 0.74, 0.38, 0.74);
+        b.Curve(0.39, 0.68, 0.35, 0.60, 0.30, 0.56);
+        cairo_close_path(b.cr);
+      },
+      c);
 }
 
 void Daphnia(const Box& box) {
@@ -707,8 +771,8 @@ void Reeds(const Box& box) {
     bool plume;
   };
   const Stem stems[] = {
-      {22, 12, 24, true}, {32, 30, 6, true}, {42, 50, 28, true}, {28, 38, 50, false},
-      {48, 56, 64, false},
+      {22, 12, 24, true},  {32, 30, 6, true},   {42, 50, 28, true},
+      {28, 38, 50, false}, {48, 56, 64, false},
   };
   // Long narrow blades arching out from the stems and drooping at the tip.
   const auto blade = [&](double x, double y, double tip_x, double tip_y) {
@@ -815,8 +879,9 @@ void WaterLily(const Box& b) {
     const double tip_x = fx + dx * length * unit_x, tip_y = fy + dy * length * 0.55;
     const double side = 0.07;
     b.Move(fx + px * side * unit_x, fy + py * side * 0.55);
-    b.Curve(fx + (px * side + dx * length * 0.6) * unit_x, fy + (py * side + dy * length * 0.6) * 0.55,
-            tip_x + px * 0.02 * unit_x, tip_y + py * 0.02, tip_x, tip_y);
+    b.Curve(fx + (px * side + dx * length * 0.6) * unit_x,
+            fy + (py * side + dy * length * 0.6) * 0.55, tip_x + px * 0.02 * unit_x,
+            tip_y + py * 0.02, tip_x, tip_y);
     b.Curve(tip_x - px * 0.02 * unit_x, tip_y - py * 0.02,
             fx + (-px * side + dx * length * 0.6) * unit_x,
             fy + (-py * side + dy * length * 0.6) * 0.55, fx - px * side * unit_x,
@@ -824,8 +889,9 @@ void WaterLily(const Box& b) {
     cairo_close_path(b.cr);
     b.FillShade(fill, shade);
     b.Move(fx + px * side * unit_x, fy + py * side * 0.55);
-    b.Curve(fx + (px * side + dx * length * 0.6) * unit_x, fy + (py * side + dy * length * 0.6) * 0.55,
-            tip_x + px * 0.02 * unit_x, tip_y + py * 0.02, tip_x, tip_y);
+    b.Curve(fx + (px * side + dx * length * 0.6) * unit_x,
+            fy + (py * side + dy * length * 0.6) * 0.55, tip_x + px * 0.02 * unit_x,
+            tip_y + py * 0.02, tip_x, tip_y);
     b.Curve(tip_x - px * 0.02 * unit_x, tip_y - py * 0.02,
             fx + (-px * side + dx * length * 0.6) * unit_x,
             fy + (-py * side + dy * length * 0.6) * 0.55, fx - px * side * unit_x,
@@ -984,16 +1050,36 @@ Picture DrawItem(int item, double scale) {
   cairo_scale(canvas.cr(), scale, scale);
   const Box box{canvas.cr(), double(place.width), double(place.height)};
   switch (item) {
-    case 1: Pike(box); break;
-    case 2: Perch(box); break;
-    case 3: CrucianCarp(box); break;
-    case 4: Roach(box); break;
-    case 5: Daphnia(box); break;
-    case 6: Crayfish(box); break;
-    case 7: Reeds(box); break;
-    case 8: WaterLily(box); break;
-    case 9: GreenAlgae(box); break;
-    case 10: Barrel(box); break;
+    case 1:
+      Pike(box);
+      break;
+    case 2:
+      Perch(box);
+      break;
+    case 3:
+      CrucianCarp(box);
+      break;
+    case 4:
+      Roach(box);
+      break;
+    case 5:
+      Daphnia(box);
+      break;
+    case 6:
+      Crayfish(box);
+      break;
+    case 7:
+      Reeds(box);
+      break;
+    case 8:
+      WaterLily(box);
+      break;
+    case 9:
+      GreenAlgae(box);
+      break;
+    case 10:
+      Barrel(box);
+      break;
   }
   return canvas.ToPicture();
 }
@@ -1005,10 +1091,22 @@ Picture DeadFish(int item, double scale) {
     for (int x = 0; x < alive.width(); ++x) {
       uint8_t colour = alive.At(x, alive.height() - 1 - y);
       switch (colour) {
-        case kGreen: case kBlue: colour = kDarkGrey; break;
-        case kLightGreen: case kYellow: case kLightCyan: colour = kLightGrey; break;
-        case kLightRed: case kRed: case kBrown: colour = kDarkGrey; break;
-        default: break;
+        case kGreen:
+        case kBlue:
+          colour = kDarkGrey;
+          break;
+        case kLightGreen:
+        case kYellow:
+        case kLightCyan:
+          colour = kLightGrey;
+          break;
+        case kLightRed:
+        case kRed:
+        case kBrown:
+          colour = kDarkGrey;
+          break;
+        default:
+          break;
       }
       dead.Set(x, y, colour);
     }

@@ -30,9 +30,12 @@ constexpr int kFramePx = 5;
 
 uint8_t ToneColour(Tone tone) {
   switch (tone) {
-    case Tone::kBalance: return kGreen;
-    case Tone::kPoison: return kMagenta;
-    case Tone::kTrouble: break;
+    case Tone::kBalance:
+      return kGreen;
+    case Tone::kPoison:
+      return kMagenta;
+    case Tone::kTrouble:
+      break;
   }
   return kRed;
 }
@@ -130,10 +133,11 @@ Picture Pond(const Texts& texts, const Fonts& fonts) {
                    kLightCyan);
   screen.Draw(PondScene(kPondWater.width(), kPondWater.height(), PondMood::kClear, layout),
               kPondWater.x1, kPondWater.y1);
+  // Below row 298 only: the outcome's key strips cover rows 299 on.
   const TextStyle carry{&fonts.regular16, kLightCyan};
-  DrawText(screen, carry, 36, 295, texts.pond_carry);
-  DrawKeyLine(screen, 16, 314, texts.pond_leave, true, fonts);
-  DrawKeyLine(screen, 16, 332, texts.pond_take_back, false, fonts);
+  DrawText(screen, carry, 36, 300, texts.pond_carry);
+  DrawKeyLine(screen, 16, 317, texts.pond_leave, true, fonts);
+  DrawKeyLine(screen, 16, 334, texts.pond_take_back, false, fonts);
   return screen;
 }
 
@@ -142,9 +146,14 @@ enum class Anchor { kMidWater, kBottom, kSurface };
 
 Anchor AnchorOf(int item) {
   switch (item) {
-    case 6: case 7: case 10: return Anchor::kBottom;
-    case 8: return Anchor::kSurface;
-    default: return Anchor::kMidWater;
+    case 6:
+    case 7:
+    case 10:
+      return Anchor::kBottom;
+    case 8:
+      return Anchor::kSurface;
+    default:
+      return Anchor::kMidWater;
   }
 }
 
@@ -183,7 +192,8 @@ Picture Help(int item, const Texts& texts, const Fonts& fonts) {
     DrawText(screen, label, column.x1, line_y, texts.help_labels[i]);
     line_y += LineHeight(label);
     line_y = DrawParagraph(screen, body, column.x1, line_y, column.width(), column.y2 - line_y,
-                           *parts[i]) + 6;
+                           *parts[i]) +
+             6;
   }
   if (line_y - 6 > column.y2) throw std::runtime_error("help text too long: " + text.name);
 
@@ -243,7 +253,7 @@ void DrawCaptionIcon(Picture& picture, const CaptionIcon& icon, int bottom_y) {
       } else {
         const double mid = bottom_y - kHeightPx / 2.0;
         Line(cr, x + 3, mid, x + kArrowPx - 3, mid, kDarkGrey, 2.0);
-        const double head[] = {x + kArrowPx - 2.0, mid, x + kArrowPx - 8.0, mid - 4,
+        const double head[] = {x + kArrowPx - 2.0, mid,    x + kArrowPx - 8.0, mid - 4,
                                x + kArrowPx - 8.0, mid + 4};
         PolygonPath(cr, head, 3);
         SetColour(cr, kDarkGrey);
@@ -270,14 +280,15 @@ Picture Caption(const CaptionText& caption, const Fonts& fonts) {
 }
 
 Picture Verdict(const VerdictText& verdict, const Fonts& fonts) {
-  Picture picture(540, 240, kBlue);
+  // Square, with a black rim: it lands on whatever the scenes left.
+  Picture picture(540, 240, kBlack);
   const uint8_t tone = ToneColour(verdict.tone);
-  picture.Draw(Card(540, 240, tone, 4, 12.0), 0, 0);
+  picture.Draw(Card(538, 238, tone, 4, 6.0).OnBackground(tone), 1, 1);
   const TextStyle title{&fonts.heading28, tone, 1, kLightGrey};
   DrawCentred(picture, title, 270, 14, verdict.title);
 
   const Rect view{18, 60, 217, 209};
-  const PondMood mood = verdict.tone == Tone::kBalance ? PondMood::kClear
+  const PondMood mood = verdict.tone == Tone::kBalance  ? PondMood::kClear
                         : verdict.tone == Tone::kPoison ? PondMood::kPoisoned
                                                         : PondMood::kMurky;
   const PondLayout layout{0.22, 0.86, true};

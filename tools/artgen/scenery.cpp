@@ -9,13 +9,12 @@ namespace mv::artgen {
 
 Fonts Fonts::Load(const std::string& dir) {
   const auto load = [&](const char* name) { return Font::Load(dir + "/" + name); };
-  return Fonts{load("Uni2-Terminus14.psf.gz"),       load("Uni2-TerminusBold14.psf.gz"),
-               load("Uni2-Terminus16.psf.gz"),       load("Uni2-TerminusBold16.psf.gz"),
+  return Fonts{load("Uni2-Terminus14.psf.gz"),        load("Uni2-TerminusBold14.psf.gz"),
+               load("Uni2-Terminus16.psf.gz"),        load("Uni2-TerminusBold16.psf.gz"),
                load("Uni2-TerminusBold28x14.psf.gz"), load("Uni2-TerminusBold32x16.psf.gz")};
 }
 
-void DrawButton(Picture& picture, const Rect& area, const std::string& label,
-                const Fonts& fonts) {
+void DrawButton(Picture& picture, const Rect& area, const std::string& label, const Fonts& fonts) {
   picture.FillRect(area.x1, area.y1, area.x2, area.y2, kLightGrey);
   picture.FrameRect(area.x1, area.y1, area.x2, area.y2, kBlack);
   picture.FillRect(area.x1 + 1, area.y1 + 1, area.x2 - 1, area.y1 + 1, kWhite);
@@ -65,7 +64,9 @@ void DrawKeyLine(Picture& picture, int x, int y, const KeyLine& line, bool left_
            DecodeUtf8(" \u2014 " + line.action));
 }
 
-int SurfaceY(int height, const PondLayout& layout) { return int(std::lround(height * layout.sky)); }
+int SurfaceY(int height, const PondLayout& layout) {
+  return int(std::lround(height * layout.sky));
+}
 int BottomY(int height, const PondLayout& layout) {
   return int(std::lround(height * layout.bottom));
 }
@@ -89,8 +90,8 @@ Picture PondScene(int width, int height, PondMood mood, const PondLayout& layout
   for (const auto& cloud : clouds) {
     const double cx = w * cloud[0], cy = surface * cloud[1], s = cloud[2];
     for (int i = -2; i <= 2; ++i)
-      FillEllipse(cr, cx + i * 9 * s, cy + std::abs(i) * 2 * s, 10 * s - std::abs(i) * 1.5,
-                  6 * s, mood == PondMood::kClear ? kWhite : kDarkGrey);
+      FillEllipse(cr, cx + i * 9 * s, cy + std::abs(i) * 2 * s, 10 * s - std::abs(i) * 1.5, 6 * s,
+                  mood == PondMood::kClear ? kWhite : kDarkGrey);
   }
   // The far shore: a line of trees behind the water.
   const uint8_t trees = mood == PondMood::kClear ? kGreen : kDarkGrey;
@@ -131,7 +132,9 @@ Picture PondScene(int width, int height, PondMood mood, const PondLayout& layout
   // Shafts of light slanting down from the surface.
   for (int i = 0; i < 4; ++i) {
     const double x = w * (0.15 + i * 0.22);
-    const double shaft[] = {x, surface, x + 18, surface, x + 60, surface + depth * 0.55,
+    const double shaft[] = {x,      surface,
+                            x + 18, surface,
+                            x + 60, surface + depth * 0.55,
                             x + 48, surface + depth * 0.55};
     PolygonPath(cr, shaft, 4);
     SetSprinkle(cr, top, light);
@@ -176,15 +179,15 @@ Picture PondScene(int width, int height, PondMood mood, const PondLayout& layout
       cairo_move_to(cr, edge, surface - 8);
       cairo_curve_to(cr, edge + dir * w * 0.05, surface - 8, edge + dir * w * 0.06,
                      surface + depth * 0.5, edge + dir * w * 0.10, h);
-      SetColour(cr, kLightGreen);
+      SetColour(cr, mood == PondMood::kClear ? kLightGreen : kGreen);
       cairo_set_line_width(cr, 3);
       cairo_stroke(cr);
     }
   }
   // A few bubbles rising.
   if (mood != PondMood::kMurky) {
-    const double bubbles[][3] = {{0.34, 0.55, 2.5}, {0.35, 0.42, 2}, {0.62, 0.70, 3},
-                                 {0.63, 0.58, 2}, {0.80, 0.40, 2.5}};
+    const double bubbles[][3] = {
+        {0.34, 0.55, 2.5}, {0.35, 0.42, 2}, {0.62, 0.70, 3}, {0.63, 0.58, 2}, {0.80, 0.40, 2.5}};
     for (const auto& bubble : bubbles) {
       EllipsePath(cr, w * bubble[0], surface + depth * bubble[1], bubble[2], bubble[2]);
       SetColour(cr, kWhite);

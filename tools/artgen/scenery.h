@@ -36,7 +36,7 @@ void DrawKeyLine(Picture& picture, int x, int y, const KeyLine& line, bool left_
 enum class PondMood { kClear, kMurky, kPoisoned };
 
 struct PondLayout {
-  double sky = 0.2;     // fraction of the height above the water
+  double sky = 0.2;      // fraction of the height above the water
   double bottom = 0.86;  // where the mud begins
   bool banks = true;
 };
