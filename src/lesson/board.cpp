@@ -296,19 +296,37 @@ void ReleaseScreen(void* (&halves)[2]) {
 void RunBoard() {
   StateBlock& s = state();
   BuildBoard(s);
+  // The left button of a click that has just been acted on is often still down
+  // when the board is back, a moment later. Acting on it again would frame the
+  // item under a drop point, or end the lesson where the help picture's Return
+  // lies over the board's Exit; so on the board a held button acts again only
+  // after a new press.
+  bool left_still_down = true;
+  auto hold_over = [&left_still_down] {
+    left_still_down = true;
+    MouseButtonPresses(1);  // the presses so far belong to the click just handled
+  };
   for (;;) {
     SetStepMarker(0x0E, 0x13);
     MouseShow();
     s.B = 0;
     MouseGetState(s.B, s.X, s.Y);
+    if (s.B != mouse_button::kLeft) left_still_down = false;
     switch (s.B) {
       case mouse_button::kLeft:
+        if (left_still_down && MouseButtonPresses(1) == 0) break;
+        left_still_down = false;
         if (s.L != 0) {
           HelpReturn(s);
+          hold_over();
         } else if (s.C == kItemInPond) {
           if (Commit(s)) return;
+          hold_over();
         } else if (s.C == kBoardShown) {
           HitTest(s);
+          // After Take the pond is up, where the click that ends the drag acts at
+          // once; after Help the return loop looks for its own button.
+          if (s.C == kBoardShown) hold_over();
         }
         break;
       case mouse_button::kRight:

@@ -381,3 +381,48 @@ TEST_F(BoardTest, ANewAttemptStartsWithNothingHeld) {
 
 }  // namespace
 }  // namespace mv::test
+
+namespace mv::test {
+namespace {
+
+// A click that has been acted on is still held when the board comes back a
+// moment later; it must not act again there.
+TEST_F(BoardTest, AClickStillHeldDoesNotActAgainOnTheBoard) {
+  struct Case {
+    const char* what;
+    uint16_t back_on_board;  // the step code after which the click is still held
+    Script script;
+  };
+  std::vector<Case> cases;
+  {
+    // Return lies over the board's Exit at (550, 315).
+    Script s = ToBoard();
+    Open(s, 2).press(kHelpButton.x, kHelpButton.y, kLeft, 0x1323).step(0x0E13);
+    s.move(550, 315).down(kLeft).step(0x0F1B).polls(30).up(kLeft).polls(3);
+    cases.push_back({"Return over Exit", 0x0F1B, s});
+  }
+  {
+    // The commit's click is held over item 6's place on the board.
+    Script s = ToBoard();
+    TakeTo(s, 2, {100, 100});
+    s.move(300, 200).down(kLeft).step(0x1A1A).polls(30).up(kLeft).polls(3);
+    cases.push_back({"commit over an item", 0x1A1A, s});
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.script.press(ItemCentre(4).x, ItemCentre(4).y, kLeft, 0x151D);
+    LessonRig rig;
+    pictures_.Write(rig.dir());
+    const LessonResult r = rig.Run(c.script);
+    EXPECT_FALSE(r.exit_code.has_value()) << "the held click ended the lesson";
+    const std::vector<uint16_t> after = Slice(rig.frontend().codes(), c.back_on_board, 0x151D);
+    ASSERT_FALSE(after.empty());
+    // Polls alone until the new press: items 1 to 3 are passed, item 4 is hit.
+    const std::vector<uint16_t> expected = {c.back_on_board, 0x0E13, 0x121A, 0x151D};
+    EXPECT_EQ(after, expected) << "the held click was acted on";
+    EXPECT_EQ(state().I, 4) << "a new press selects at once";
+  }
+}
+
+}  // namespace
+}  // namespace mv::test
