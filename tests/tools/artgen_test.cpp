@@ -417,12 +417,8 @@ shot board-framed.png
 click left 200 312
 wait-step 0E13
 shot help.png
-# A quick press: Return lies over the board's Exit, which a held button would hit.
-move 550 312
-wait 1
-down left
-wait 1
-up left
+# Return, above the rows it shares with the board's Exit.
+click left 550 306
 wait-step 0E13
 # reeds
 click left 576 190

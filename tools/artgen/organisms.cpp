@@ -815,12 +815,12 @@ void Reeds(const Box& box) {
       cairo_close_path(b.cr);
     };
     plume();
-    b.FillShade(kBrown, kMagenta);
+    b.FillShade(kBrown, kLightGrey);
     cairo_save(b.cr);
     plume();
     cairo_clip(b.cr);
     for (int i = 0; i < 6; ++i)
-      b.Segment(x - 1 + i * 0.6, y + 1 + i * 2.5, x + 6 + i * 0.9, y + 7 + i * 3.2, kLightGrey);
+      b.Segment(x - 1 + i * 0.6, y + 1 + i * 2.5, x + 6 + i * 0.9, y + 7 + i * 3.2, kMagenta);
     cairo_restore(b.cr);
     plume();
     b.Stroke(kBrown);

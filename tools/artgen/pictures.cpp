@@ -167,9 +167,12 @@ Picture Help(int item, const Texts& texts, const Fonts& fonts) {
   const Rect view{10, 44, 317, 292};
   const ItemPlace place = PlaceOf(item);
   const Anchor anchor = AnchorOf(item);
-  PondLayout layout{anchor == Anchor::kSurface ? 0.45 : 0.16, 0.88, false};
-  const double scale = std::min({2.0, (view.width() - 24.0) / place.width,
-                                 (view.height() * (1.0 - layout.sky) - 16.0) / place.height});
+  // Plants that rise out of the water get a low surface.
+  const bool emerges = anchor == Anchor::kSurface || item == 7;
+  PondLayout layout{emerges ? 0.45 : 0.16, 0.88, false};
+  const double room_px =
+      item == 7 ? view.height() - 40.0 : view.height() * (1.0 - layout.sky) - 16.0;
+  const double scale = std::min({2.0, (view.width() - 24.0) / place.width, room_px / place.height});
   const Picture drawing = DrawItem(item, scale);
   Picture scene = PondScene(view.width(), view.height(), PondMood::kClear, layout);
   const int surface = SurfaceY(view.height(), layout);
