@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/window_cursor.h"
@@ -143,6 +144,23 @@ bool StartVideo() {
   return false;
 }
 
+// Whether an OpenGL renderer draws through a rasterizer on the CPU (a machine
+// without a GPU, a virtual display).
+bool RastersInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).substr(0, 6) != "opengl")
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+  if (!name) return false;
+  const std::string_view renderer_name(reinterpret_cast<const char*>(name));
+  for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (renderer_name.find(software) != std::string_view::npos) return true;
+  return false;
+}
+
 // What the window shows, to tell whether a new frame is needed.
 struct ShownState {
   uint64_t ega_generation = 0;
@@ -264,7 +282,16 @@ bool WindowFrontEnd::open(std::string& error) {
   }
   SDL_SetWindowMinimumSize(window_, window::kFaceWidth / 2, window::kFaceHeight / 2);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ && !SDL_getenv("SDL_RENDER_DRIVER") && RastersInSoftware(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (!renderer_) {
+    // Without a GPU, scaling on the CPU into the window's own buffer costs a
+    // sixth of what a software OpenGL does for the same frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (renderer_)
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
@@ -342,7 +369,10 @@ bool WindowFrontEnd::wait_for_events(int limit_ms) {
 bool WindowFrontEnd::take_events(PollKind poll, bool pump_host) {
   if (closed_) {
     // The exit procedures run with the window gone; only a poll for input that
-    // can never come is cut short.
+    // can never come is cut short. What the host still sends is dropped, so
+    // the event wait waits.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (poll != PollKind::kOther && elapsed_ms() - closed_at_ms_ > kClosedPollGraceMs)
       throw Halt(kCtrlBreakExitCode);
     return false;
