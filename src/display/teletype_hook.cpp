@@ -23,8 +23,6 @@ FarPtr VideoVectorAtStart;
 FarPtr HandlerAddress;
 
 void CallPrevious(Regs& regs) {
-  // A handler that chains to itself would never return.
-  if (PreviousVideoHandler == WindowedVideoHandlerAddress()) return;
   machine().interrupts.call(PreviousVideoHandler, regs);
 }
 
@@ -122,7 +120,10 @@ void TeletypeHookInit() {
   PreviousVideoHandler = FarPtr{regs.bx, regs.es};
   VideoVectorAtStart = machine().interrupts.vector(kVideoInterrupt);
   TeletypeWindow = {};
-  HandlerAddress = machine().interrupts.install(WindowedVideoHandler);
+  // Run again while the handler is in place it keeps its address, so that
+  // installing it over itself can be refused.
+  if (PreviousVideoHandler != HandlerAddress || HandlerAddress == FarPtr{})
+    HandlerAddress = machine().interrupts.install(WindowedVideoHandler);
 }
 
 void SetTeletypeWindow(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom) {
@@ -130,6 +131,14 @@ void SetTeletypeWindow(uint16_t left, uint16_t top, uint16_t right, uint16_t bot
 }
 
 void WindowedVideoHandler(Regs& regs) {
+  // Entered again from inside itself (a chain that leads back here) it
+  // returns at once rather than go round for ever.
+  static bool running = false;
+  if (running) return;
+  struct Running {
+    Running() { running = true; }
+    ~Running() { running = false; }
+  } guard;
   TextWindow& w = TeletypeWindow;
   switch (regs.ah()) {
     case 0x00:  // the mode stays as it is

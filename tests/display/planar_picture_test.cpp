@@ -98,6 +98,7 @@ TEST_F(PlanarPictureTest, ThePictureIsCutToTheViewportByItsOwnRules) {
       {"x = -1 drops one byte", screen, -1, 0, 10, 4, {0, 9, 1, 3, 0, 0}},
       {"x = -8 drops two bytes", screen, -8, 0, 10, 4, {0, 9, 2, 2, 0, 0}},
       {"right edge judged on the full row", screen, 568, 0, 3, 10, {0, 2, 0, 8, 0, 71}},
+      {"last byte begins left of x2", screen, 13, 0, 2, 79, {0, 1, 0, 79, 0, 1}},
       {"above the top", screen, 0, -3, 10, 4, {3, 9, 0, 4, 0, 0}},
       {"last row on y2", screen, 0, 340, 10, 4, {0, 9, 0, 4, 340, 0}},
       {"last row on y2 + 1", screen, 0, 341, 10, 4, {0, 8, 0, 4, 341, 0}},
