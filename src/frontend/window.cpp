@@ -148,7 +148,8 @@ bool StartVideo() {
 // without a GPU, a virtual display).
 bool RastersInSoftware(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).substr(0, 6) != "opengl")
+  if (SDL_GetRendererInfo(renderer, &info) != 0 ||
+      std::string_view(info.name).substr(0, 6) != "opengl")
     return false;
   using GetString = const unsigned char* (*)(unsigned);
   auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -192,8 +193,7 @@ class WindowFrontEnd final : public FrontEnd {
                         .count());
   }
   double elapsed_frame_ms() const {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                     last_frame_)
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - last_frame_)
         .count();
   }
 
@@ -316,9 +316,12 @@ bool WindowFrontEnd::open(std::string& error) {
 
 PollKind WindowFrontEnd::poll_kind() const {
   switch (machine_.mouse.polling_function()) {
-    case 3: return PollKind::kMouseState;
-    case 5: return PollKind::kPressCount;
-    default: return PollKind::kOther;
+    case 3:
+      return PollKind::kMouseState;
+    case 5:
+      return PollKind::kPressCount;
+    default:
+      return PollKind::kOther;
   }
 }
 
@@ -418,9 +421,15 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: close_requested(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: sequencer_.push(HostEvent::FocusGained(t)); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: sequencer_.push(HostEvent::FocusLost(t)); break;
+        case SDL_WINDOWEVENT_CLOSE:
+          close_requested();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          sequencer_.push(HostEvent::FocusGained(t));
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          sequencer_.push(HostEvent::FocusLost(t));
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
           refresh_geometry();
@@ -430,7 +439,8 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT_RESTORED:
           window_dirty_ = true;
           break;
-        default: break;
+        default:
+          break;
       }
       break;
     case SDL_MOUSEMOTION: {
@@ -444,10 +454,17 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: {
       uint8_t button = 0;
       switch (event.button.button) {
-        case SDL_BUTTON_LEFT: button = 0; break;
-        case SDL_BUTTON_RIGHT: button = 1; break;
-        case SDL_BUTTON_MIDDLE: button = 2; break;
-        default: return;
+        case SDL_BUTTON_LEFT:
+          button = 0;
+          break;
+        case SDL_BUTTON_RIGHT:
+          button = 1;
+          break;
+        case SDL_BUTTON_MIDDLE:
+          button = 2;
+          break;
+        default:
+          return;
       }
       int x = 0, y = 0;
       map_.to_picture(event.button.x, event.button.y, x, y);
@@ -474,7 +491,8 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -106,8 +106,7 @@ class InputSequencer {
         if (swallow_release_[e.button]) {
           swallow_release_[e.button] = false;
         } else if (held_ & (1u << e.button)) {
-          if (!seen_by_state_read_[e.button] &&
-              now_ms - down_applied_ms_[e.button] < kUnseenHoldMs)
+          if (!seen_by_state_read_[e.button] && now_ms - down_applied_ms_[e.button] < kUnseenHoldMs)
             break;
           held_ = uint8_t(held_ & ~(1u << e.button));
           sink.buttons(held_);

@@ -49,20 +49,22 @@ struct TypingKey {
 
 // Usages 4 (A) to 56 (/), in order.
 constexpr std::array<TypingKey, 53> kTypingKeys = {{
-    {0x1E, 'a', 'A'}, {0x30, 'b', 'B'}, {0x2E, 'c', 'C'}, {0x20, 'd', 'D'}, {0x12, 'e', 'E'},
-    {0x21, 'f', 'F'}, {0x22, 'g', 'G'}, {0x23, 'h', 'H'}, {0x17, 'i', 'I'}, {0x24, 'j', 'J'},
-    {0x25, 'k', 'K'}, {0x26, 'l', 'L'}, {0x32, 'm', 'M'}, {0x31, 'n', 'N'}, {0x18, 'o', 'O'},
-    {0x19, 'p', 'P'}, {0x10, 'q', 'Q'}, {0x13, 'r', 'R'}, {0x1F, 's', 'S'}, {0x14, 't', 'T'},
-    {0x16, 'u', 'U'}, {0x2F, 'v', 'V'}, {0x11, 'w', 'W'}, {0x2D, 'x', 'X'}, {0x15, 'y', 'Y'},
-    {0x2C, 'z', 'Z'}, {0x02, '1', '!'}, {0x03, '2', '@'}, {0x04, '3', '#'}, {0x05, '4', '$'},
-    {0x06, '5', '%'}, {0x07, '6', '^'}, {0x08, '7', '&'}, {0x09, '8', '*'}, {0x0A, '9', '('},
-    {0x0B, '0', ')'}, {0x1C, '\r', '\r'}, {0x01, 0x1B, 0x1B}, {0x0E, 0x08, 0x08},
-    {0x0F, '\t', 0},  {0x39, ' ', ' '},   {0x0C, '-', '_'},   {0x0D, '=', '+'},   {0x1A, '[', '{'},
-    {0x1B, ']', '}'}, {0x2B, '\\', '|'},  {0x2B, '\\', '|'},  {0x27, ';', ':'},   {0x28, '\'', '"'},
-    {0x29, '`', '~'}, {0x33, ',', '<'},   {0x34, '.', '>'},   {0x35, '/', '?'},
+    {0x1E, 'a', 'A'},  {0x30, 'b', 'B'},   {0x2E, 'c', 'C'},   {0x20, 'd', 'D'},   {0x12, 'e', 'E'},
+    {0x21, 'f', 'F'},  {0x22, 'g', 'G'},   {0x23, 'h', 'H'},   {0x17, 'i', 'I'},   {0x24, 'j', 'J'},
+    {0x25, 'k', 'K'},  {0x26, 'l', 'L'},   {0x32, 'm', 'M'},   {0x31, 'n', 'N'},   {0x18, 'o', 'O'},
+    {0x19, 'p', 'P'},  {0x10, 'q', 'Q'},   {0x13, 'r', 'R'},   {0x1F, 's', 'S'},   {0x14, 't', 'T'},
+    {0x16, 'u', 'U'},  {0x2F, 'v', 'V'},   {0x11, 'w', 'W'},   {0x2D, 'x', 'X'},   {0x15, 'y', 'Y'},
+    {0x2C, 'z', 'Z'},  {0x02, '1', '!'},   {0x03, '2', '@'},   {0x04, '3', '#'},   {0x05, '4', '$'},
+    {0x06, '5', '%'},  {0x07, '6', '^'},   {0x08, '7', '&'},   {0x09, '8', '*'},   {0x0A, '9', '('},
+    {0x0B, '0', ')'},  {0x1C, '\r', '\r'}, {0x01, 0x1B, 0x1B}, {0x0E, 0x08, 0x08}, {0x0F, '\t', 0},
+    {0x39, ' ', ' '},  {0x0C, '-', '_'},   {0x0D, '=', '+'},   {0x1A, '[', '{'},   {0x1B, ']', '}'},
+    {0x2B, '\\', '|'}, {0x2B, '\\', '|'},  {0x27, ';', ':'},   {0x28, '\'', '"'},  {0x29, '`', '~'},
+    {0x33, ',', '<'},  {0x34, '.', '>'},   {0x35, '/', '?'},
 }};
 
-constexpr uint16_t Word(uint8_t scan, uint8_t ch) { return uint16_t(scan << 8 | ch); }
+constexpr uint16_t Word(uint8_t scan, uint8_t ch) {
+  return uint16_t(scan << 8 | ch);
+}
 
 // The grey block and the keypad without Num Lock: plain, Ctrl.
 struct NavigationKey {
@@ -104,7 +106,9 @@ constexpr std::array<KeypadKey, 11> kKeypadKeys = {{
     {usb::kDelete, 0x53, '.'},
 }};
 
-inline KeyResult Key(uint16_t word) { return {KeyResult::Action::kKey, word}; }
+inline KeyResult Key(uint16_t word) {
+  return {KeyResult::Action::kKey, word};
+}
 
 inline KeyResult Navigation(int usage, const KeyModifiers& mods) {
   for (const NavigationKey& k : kNavigationKeys)
@@ -129,7 +133,8 @@ inline KeyResult TranslateKey(int usage, const KeyModifiers& mods) {
     const bool letter = usage <= usb::kZ;
     if (mods.alt) {
       // Alt gives the scan code alone; the digit row moves to scan codes 78h-83h.
-      if (usage >= usb::k1 && usage <= usb::k0) return Key(Word(uint8_t(0x78 + usage - usb::k1), 0));
+      if (usage >= usb::k1 && usage <= usb::k0)
+        return Key(Word(uint8_t(0x78 + usage - usb::k1), 0));
       if (usage == usb::kEnter || usage == usb::kEscape || usage == usb::kBackspace ||
           usage == usb::kTab || usage == usb::kSpace)
         return Key(Word(k.scan, uint8_t(k.plain)));
@@ -138,18 +143,29 @@ inline KeyResult TranslateKey(int usage, const KeyModifiers& mods) {
     if (mods.ctrl) {
       if (letter) return Key(Word(k.scan, uint8_t(k.plain - 'a' + 1)));
       switch (usage) {
-        case usb::kEnter: return Key(Word(0x1C, 0x0A));
-        case usb::kBackspace: return Key(Word(0x0E, 0x7F));
-        case usb::kEscape: return Key(Word(0x01, 0x1B));
-        case usb::kSpace: return Key(Word(0x39, ' '));
-        case usb::k1 + 1: return Key(Word(0x03, 0));     // Ctrl+2 is NUL
-        case usb::k1 + 5: return Key(Word(0x07, 0x1E));  // Ctrl+6
-        case usb::k0 + 6: return Key(Word(0x0C, 0x1F));  // Ctrl+-
-        case usb::k0 + 8: return Key(Word(0x1A, 0x1B));  // Ctrl+[
-        case usb::k0 + 9: return Key(Word(0x1B, 0x1D));  // Ctrl+]
+        case usb::kEnter:
+          return Key(Word(0x1C, 0x0A));
+        case usb::kBackspace:
+          return Key(Word(0x0E, 0x7F));
+        case usb::kEscape:
+          return Key(Word(0x01, 0x1B));
+        case usb::kSpace:
+          return Key(Word(0x39, ' '));
+        case usb::k1 + 1:
+          return Key(Word(0x03, 0));  // Ctrl+2 is NUL
+        case usb::k1 + 5:
+          return Key(Word(0x07, 0x1E));  // Ctrl+6
+        case usb::k0 + 6:
+          return Key(Word(0x0C, 0x1F));  // Ctrl+-
+        case usb::k0 + 8:
+          return Key(Word(0x1A, 0x1B));  // Ctrl+[
+        case usb::k0 + 9:
+          return Key(Word(0x1B, 0x1D));  // Ctrl+]
         case usb::k0 + 10:
-        case usb::k0 + 11: return Key(Word(0x2B, 0x1C));  // Ctrl+backslash
-        default: return {};
+        case usb::k0 + 11:
+          return Key(Word(0x2B, 0x1C));  // Ctrl+backslash
+        default:
+          return {};
       }
     }
     bool shifted = mods.shift;
@@ -160,29 +176,41 @@ inline KeyResult TranslateKey(int usage, const KeyModifiers& mods) {
   if (usage >= usb::kF1 && usage <= usb::kF10) {
     const int n = usage - usb::kF1;
     uint8_t base = 0x3B;
-    if (mods.alt) base = 0x68;
-    else if (mods.ctrl) base = 0x5E;
-    else if (mods.shift) base = 0x54;
+    if (mods.alt)
+      base = 0x68;
+    else if (mods.ctrl)
+      base = 0x5E;
+    else if (mods.shift)
+      base = 0x54;
     return Key(Word(uint8_t(base + n), 0));
   }
   if (usage == usb::kF11 || usage == usb::kF12) {
     const int n = usage - usb::kF11;
     uint8_t base = 0x85;
-    if (mods.alt) base = 0x8B;
-    else if (mods.ctrl) base = 0x89;
-    else if (mods.shift) base = 0x87;
+    if (mods.alt)
+      base = 0x8B;
+    else if (mods.ctrl)
+      base = 0x89;
+    else if (mods.shift)
+      base = 0x87;
     return Key(Word(uint8_t(base + n), 0));
   }
 
   if (usage >= usb::kInsert && usage <= usb::kUp) return Navigation(usage, mods);
 
   switch (usage) {
-    case usb::kKeypadDivide: return Key(Word(0x35, '/'));
-    case usb::kKeypadMultiply: return Key(Word(0x37, '*'));
-    case usb::kKeypadMinus: return Key(Word(0x4A, '-'));
-    case usb::kKeypadPlus: return Key(Word(0x4E, '+'));
-    case usb::kKeypadEnter: return Key(Word(0x1C, mods.ctrl ? 0x0A : 0x0D));
-    default: break;
+    case usb::kKeypadDivide:
+      return Key(Word(0x35, '/'));
+    case usb::kKeypadMultiply:
+      return Key(Word(0x37, '*'));
+    case usb::kKeypadMinus:
+      return Key(Word(0x4A, '-'));
+    case usb::kKeypadPlus:
+      return Key(Word(0x4E, '+'));
+    case usb::kKeypadEnter:
+      return Key(Word(0x1C, mods.ctrl ? 0x0A : 0x0D));
+    default:
+      break;
   }
   if (usage >= usb::kKeypad1 && usage <= usb::kKeypadPeriod) {
     const KeypadKey& k = kKeypadKeys[size_t(usage - usb::kKeypad1)];

@@ -30,11 +30,11 @@ struct Screen {
 TEST(ArrowCursor, TipOnThePointerOutlinedAndFilledTheRestShowsThrough) {
   Screen s;
   DrawArrowCursor(s.rgb(), kW, kH, 100, 100);
-  EXPECT_EQ(s.at(100, 100)[0], 0x00);  // the tip is outline
-  EXPECT_EQ(s.at(101, 104)[0], 0xFF);  // inside the arrow
-  EXPECT_EQ(s.at(99, 100)[0], kGrey);  // left of the tip
+  EXPECT_EQ(s.at(100, 100)[0], 0x00);   // the tip is outline
+  EXPECT_EQ(s.at(101, 104)[0], 0xFF);   // inside the arrow
+  EXPECT_EQ(s.at(99, 100)[0], kGrey);   // left of the tip
   EXPECT_EQ(s.at(101, 100)[0], kGrey);  // right of the tip
-  EXPECT_EQ(s.at(100, 99)[0], kGrey);  // above it
+  EXPECT_EQ(s.at(100, 99)[0], kGrey);   // above it
   EXPECT_GT(s.changed(), 3 * 60);
 }
 

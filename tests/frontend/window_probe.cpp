@@ -4,12 +4,11 @@
 // from outside and read back what the module saw (on standard output).
 //
 //   graphics        mode 10h with a test pattern on page 0
-//   text            mode 3                  fatal           a fatal message, as the runtime prints it
-//   mouse           reset and show          hide            hide the cursor
-//   setpos X Y      place the pointer       range X1 Y1 X2 Y2   confine it
-//   step HHLL       write a step code       delay MS        Delay
-//   pos             print the position      waitmove        poll until the pointer moves, print it
-//   clicks N        the lesson's wait loop (state, press count, key) until N left
+//   text            mode 3                  fatal           a fatal message, as the runtime prints
+//   it mouse           reset and show          hide            hide the cursor setpos X Y place the
+//   pointer       range X1 Y1 X2 Y2   confine it step HHLL       write a step code       delay MS
+//   Delay pos             print the position      waitmove        poll until the pointer moves,
+//   print it clicks N        the lesson's wait loop (state, press count, key) until N left
 //                   presses; prints "click B X Y" with the state read in that pass
 //   keys N          print the next N keys from the buffer, "key HHLL"
 //   waitkey         ReadKey                 idle            KeyPressed forever

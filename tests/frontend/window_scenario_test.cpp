@@ -51,7 +51,9 @@ std::string Capture(const std::string& command) {
   return out;
 }
 
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Shell(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -183,8 +185,8 @@ class VirtualDisplay {
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string fd = std::to_string(pipe_fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1200x24",
-                                     "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                     "0",    "1600x1200x24", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -230,8 +232,10 @@ class WindowScenario : public testing::Test {
       if (!OnPath(tool)) missing_ += std::string(" ") + tool;
     if (missing_.empty()) {
       display_ = VirtualDisplay::Start();
-      if (display_.empty()) missing_ = " a working Xvfb";
-      else setenv("DISPLAY", display_.c_str(), 1);
+      if (display_.empty())
+        missing_ = " a working Xvfb";
+      else
+        setenv("DISPLAY", display_.c_str(), 1);
     }
 #else
     missing_ = " a build with the window";
@@ -239,13 +243,15 @@ class WindowScenario : public testing::Test {
     // No sound card is needed to hear nothing.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
-  static void TearDownTestSuite() { VirtualDisplay::Stop(); }
+  static void TearDownTestSuite() {
+    VirtualDisplay::Stop();
+  }
 
   void SetUp() override {
     if (!missing_.empty()) GTEST_SKIP() << "needs" << missing_;
-    dir_ = fs::temp_directory_path() /
-           ("window_scenario_" + std::to_string(getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        fs::temp_directory_path() / ("window_scenario_" + std::to_string(getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -301,8 +307,12 @@ class WindowScenario : public testing::Test {
     pid_ = -1;
     return status;
   }
-  std::vector<std::string> Out() const { return Lines(ReadText(dir_ / "out.txt")); }
-  std::string Err() const { return ReadText(dir_ / "err.txt"); }
+  std::vector<std::string> Out() const {
+    return Lines(ReadText(dir_ / "out.txt"));
+  }
+  std::string Err() const {
+    return ReadText(dir_ / "err.txt");
+  }
 
   // The window as the screen shows it (the whole screen is read: the
   // window's own visual need not be the screen's).
@@ -332,8 +342,8 @@ class WindowScenario : public testing::Test {
 #ifdef WINDOW_PROBE_BINARY
     const fs::path script = dir_ / "expected.script", png = dir_ / "expected.png";
     std::ofstream(script) << script_before_shot << "\nshot " << png.string() << "\nkey esc\n";
-    std::vector<std::string> args = {WINDOW_PROBE_BINARY, "--headless", "--script",
-                                     script.string(), "--"};
+    std::vector<std::string> args = {WINDOW_PROBE_BINARY, "--headless", "--script", script.string(),
+                                     "--"};
     std::istringstream in(words);
     for (std::string w; in >> w;) args.push_back(w);
     const pid_t pid = Spawn(args, dir_ / "expected.out", dir_ / "expected.err");
@@ -421,8 +431,8 @@ TEST_F(WindowScenario, QuickClicksReachTheModuleWithTheButtonSeenDown) {
   MoveTo(p, 100, 109);
   for (int i = 0; i < 3; ++i) X("click 1");
   EXPECT_EQ(Finish(), 7);
-  EXPECT_EQ(Out(), (std::vector<std::string>{"click 1 100 109", "click 1 100 109",
-                                             "click 1 100 109"}));
+  EXPECT_EQ(Out(),
+            (std::vector<std::string>{"click 1 100 109", "click 1 100 109", "click 1 100 109"}));
 }
 
 TEST_F(WindowScenario, PointerGoesOnFromWhereTheModulePutItAndStaysInItsRange) {
@@ -465,8 +475,10 @@ TEST_F(WindowScenario, CtrlBreakAndClosingTheWindowEndTheProgramAlike) {
     SCOPED_TRACE(c.name);
     StartProbe(c.words);
     ASSERT_TRUE(WaitStep(0x0101));
-    if (c.xdotool) X(c.xdotool);
-    else ASSERT_TRUE(AskWindowToClose(std::stoul(window_)));
+    if (c.xdotool)
+      X(c.xdotool);
+    else
+      ASSERT_TRUE(AskWindowToClose(std::stoul(window_)));
     EXPECT_EQ(Finish(5s), 255);
   }
 }
@@ -491,6 +503,51 @@ TEST_F(WindowScenario, ResizedWindowKeepsTheShapeLetterboxedAndThePointerMapped)
   EXPECT_EQ(Finish(), 0);
   EXPECT_EQ(Out(), (std::vector<std::string>{"click 1 400 200"}));
 }
+
+#ifdef MORVANEL_BINARY
+// The lesson itself: its title screen as the headless run shoots it, with the
+// arrow where the lesson put it (inside Start); Enter starts the board, and
+// the Exit button ends the program with 0.
+TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
+  const fs::path pictures = fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
+  if (!fs::exists(pictures / "A-2.pcx")) GTEST_SKIP() << "no picture set at " << pictures;
+  auto start = [this] {
+    pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--scale", std::to_string(kScale), "--comm-area",
+                  (dir_ / "comm").string()},
+                 dir_ / "out.txt", dir_ / "err.txt");
+    window_ = Capture("timeout 10 xdotool search --sync --all --onlyvisible --pid " +
+                      std::to_string(pid_) + " --name '^MORVANEL$' | head -1");
+    while (!window_.empty() && window_.back() == '\n') window_.pop_back();
+    return !window_.empty() && WaitStep(0x0C09);
+  };
+  ASSERT_TRUE(start());
+  const Image shot = Shot();
+  const fs::path script = dir_ / "title.script", png = dir_ / "title.png";
+  std::ofstream(script) << "wait-step 0C09\nshot " << png.string() << "\n";
+  WaitExit(Spawn({MORVANEL_BINARY, "--headless", "--lang", "en", "--script", script.string()},
+                 dir_ / "headless.out", dir_ / "headless.err"),
+           30s);
+  ASSERT_TRUE(Shell("pngtopnm " + png.string() + " > " + (dir_ / "title.ppm").string()));
+  const Image expected = ReadPpm(dir_ / "title.ppm");
+  ASSERT_EQ(expected.width, 640);
+  const Placement p;
+  const Comparison c = Compare(shot, p, expected, 75, 312);
+  EXPECT_EQ(c.mismatches, 0);
+  EXPECT_EQ(c.foreign_colours, 0);
+  EXPECT_EQ(shot.at(p.window_x(75), p.window_y(312)), 0x000000u);
+  EXPECT_EQ(shot.at(p.window_x(76), p.window_y(315)), 0xFFFFFFu);
+
+  X("key Return");
+  EXPECT_TRUE(WaitStep(0x0E13)) << "the board never polled";
+  ASSERT_TRUE(AskWindowToClose(std::stoul(window_)));
+  EXPECT_EQ(Finish(), 255);
+
+  ASSERT_TRUE(start());
+  MoveTo(p, 549, 312);
+  X("click 1");
+  EXPECT_EQ(Finish(), 0);
+}
+#endif
 
 TEST_F(WindowScenario, WithoutADisplayOneLineNamesHeadless) {
 #ifdef WINDOW_PROBE_BINARY
