@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "machine/machine.h"
 
@@ -46,20 +47,79 @@ bool HostHasDrives() {
   return fs::path("C:/").has_root_name();
 }
 
-// The entry of dir that a DOS name component means: the exact name when it
-// exists, else the first case-insensitive match in name order (so the choice
-// does not depend on directory order), else the component as given.
-fs::path MatchEntry(const fs::path& dir, std::string_view component) {
-  fs::path exact = dir / fs::path(std::string(component));
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(exact, ec))) return exact;
-  std::optional<std::string> best;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (SameIgnoringAsciiCase(entry, component) && (!best || entry < *best)) best = entry;
-  }
-  return best ? dir / *best : exact;
+bool LessIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
 }
+
+// How old a directory's modification time must be when it is read before its
+// listing is reused: a change within the same timestamp tick as the reading
+// (2 s on FAT) would otherwise leave the time as it was.
+constexpr auto kSettledDirectoryAge = std::chrono::seconds(3);
+
+}  // namespace
+
+// The names in directories read before, so that a name looked up again and
+// again (a picture redrawn at every poll) costs a stat instead of a read of
+// the whole directory. A listing serves only while the directory's
+// modification time is the one it was read at, and that time had settled.
+class Dos::DirectoryListings {
+ public:
+  // The entry of dir that a DOS name component means: the exact name when it
+  // exists, else the first case-insensitive match in name order (so the choice
+  // does not depend on directory order), else the component as given.
+  fs::path match(const fs::path& dir, std::string_view component) {
+    fs::path exact = dir / fs::path(std::string(component));
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
+    const Listing& listing = listing_of(dir);
+    // Sorted without regard to case, then by name: the first of equal keys is the earliest name.
+    auto it = std::lower_bound(listing.names.begin(), listing.names.end(), component,
+                               [](const std::string& entry, std::string_view key) {
+                                 return LessIgnoringAsciiCase(entry, key);
+                               });
+    if (it != listing.names.end() && SameIgnoringAsciiCase(*it, component)) return dir / *it;
+    return exact;
+  }
+
+ private:
+  struct Listing {
+    fs::file_time_type modified{};
+    bool settled = false;
+    std::vector<std::string> names;
+  };
+
+  const Listing& listing_of(const fs::path& dir) {
+    std::error_code ec;
+    const fs::file_time_type modified = fs::last_write_time(dir, ec);
+    if (ec) return read(dir, fs::file_time_type{}, false, scratch_);
+    Listing& kept = listings_[dir.native()];
+    if (kept.settled && kept.modified == modified) return kept;
+    const bool settled = modified + kSettledDirectoryAge < fs::file_time_type::clock::now();
+    return read(dir, modified, settled, kept);
+  }
+
+  static const Listing& read(const fs::path& dir, fs::file_time_type modified, bool settled,
+                             Listing& into) {
+    into.modified = modified;
+    into.settled = settled;
+    into.names.clear();
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+      into.names.push_back(it->path().filename().string());
+    std::sort(into.names.begin(), into.names.end(), [](const std::string& a, const std::string& b) {
+      if (LessIgnoringAsciiCase(a, b)) return true;
+      if (LessIgnoringAsciiCase(b, a)) return false;
+      return a < b;
+    });
+    return into;
+  }
+
+  std::unordered_map<std::string, Listing> listings_;
+  Listing scratch_;
+};
+
+namespace {
 
 fs::file_status StatusOf(const fs::path& p) {
   std::error_code ec;
@@ -134,7 +194,7 @@ struct Dos::OpenFile {
   }
 };
 
-Dos::Dos(Machine& m) : m_(m) {}
+Dos::Dos(Machine& m) : m_(m), listings_(std::make_unique<DirectoryListings>()) {}
 Dos::~Dos() = default;
 
 // --- program and command line ------------------------------------------------
@@ -190,7 +250,7 @@ int Dos::resolve(std::string_view dos_name, fs::path& host_path) const {
       at = (at / "..").lexically_normal();
       continue;
     }
-    at = MatchEntry(at, component);
+    at = listings_->match(at, component);
   }
   host_path = at;
   return doserr::kOk;

@@ -124,6 +124,8 @@ class Dos {
   void close_all();
   Machine& m_;
   std::map<uint16_t, std::unique_ptr<OpenFile>> files_;
+  class DirectoryListings;
+  std::unique_ptr<DirectoryListings> listings_;
 };
 
 }  // namespace mv
