@@ -37,13 +37,11 @@ void CopyPageRect(uint8_t /*from_page*/, uint8_t to_page, uint16_t x1, uint16_t 
 
   const uint16_t source = to_page == 0 ? kPage1Offset : 0;
   const uint16_t destination = to_page == 0 ? 0 : kPage1Offset;
-  for (uint32_t row = y1; row <= last_row; ++row) {
+  for (uint32_t row = y1; columns > 0 && row <= last_row; ++row) {
     const uint32_t row_start = row * kBytesPerRow + uint32_t(first_column);
-    for (int32_t c = 0; c < columns; ++c) {
-      // The read loads the four latches; in write mode 1 the write stores them.
-      const uint8_t latched = ega.read(uint16_t(row_start + source + uint32_t(c)));
-      ega.write(uint16_t(row_start + destination + uint32_t(c)), latched);
-    }
+    // Each read loads the four latches; in write mode 1 each write stores them.
+    ega.move_bytes(uint16_t(row_start + source), uint16_t(row_start + destination),
+                   uint16_t(columns));
   }
 
   ega.out(port::kGcIndex, kGcMode);

@@ -1,5 +1,7 @@
 #include "machine/ega.h"
 
+#include <cstring>
+
 namespace mv {
 
 namespace {
@@ -99,6 +101,22 @@ void Ega::write_through_alu(uint16_t offset, uint8_t value) {
         planes[p][offset] = uint8_t((data & bit_mask) | (latches[p] & ~bit_mask));
       }
       break;
+  }
+  touch();
+}
+
+void Ega::move_bytes(uint16_t from, uint16_t to, uint16_t count) {
+  if (count == 0) return;
+  const uint32_t from_end = uint32_t(from) + count, to_end = uint32_t(to) + count;
+  const bool apart = from_end <= to || to_end <= from;
+  if (gc.write_mode() != 1 || !apart || from_end > kPlaneSize || to_end > kPlaneSize) {
+    for (uint32_t i = 0; i < count; ++i) write(uint16_t(to + i), read(uint16_t(from + i)));
+    return;
+  }
+  // The source is not written, so the last read leaves its bytes in the latches.
+  for (int p = 0; p < 4; ++p) {
+    if (seq.map_mask & (1 << p)) std::memcpy(planes[p].data() + to, planes[p].data() + from, count);
+    latches[p] = planes[p][from_end - 1];
   }
   touch();
 }

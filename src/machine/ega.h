@@ -108,6 +108,10 @@ class Ega {
       if (seq.map_mask & (1 << p)) planes[p][offset] = latches[p];
     touch();
   }
+  // REP MOVSB within the window: count reads from `from` on and writes to `to`
+  // on, in turn, as the CPU's string move makes them. In write mode 1 with the
+  // two ranges apart (a row of a page copy) each plane's run moves at once.
+  void move_bytes(uint16_t from, uint16_t to, uint16_t count);
 
   // Direct access for bulk work by the graphics stand-in. Whoever changes
   // planes this way calls touch() so the next frame is presented.
