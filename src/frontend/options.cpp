@@ -154,7 +154,7 @@ Front-end options:
                       instead of the program's directory
   --chdir DIR         the current directory at start (pictures, standart.vo)
   --lang en|ru        the installed picture set to use when the current
-                      directory holds no pictures
+                      directory holds no pictures (default: from the locale)
   --scale N           window size: N times the picture (1 to 16)
   --fullscreen        start in full screen (Alt+Enter toggles)
   --record FILE       record the window's input (window only)
@@ -167,6 +167,24 @@ The module's switches, found inside any parameter, in any letter case:
   load    restore the lesson's state from MORVANEL.ds at start
   save    save the lesson's state to MORVANEL.ds at the end
 The first parameter is also kept in the lesson's variable ZZ.
+
+Files:
+  pictures            the lesson's PCX pictures, from the current directory;
+                      when it holds none, from the installed set instead
+                      (English, or Russian by --lang ru or a Russian locale in
+                      LC_ALL, LC_MESSAGES or LANG), unless --chdir named the
+                      directory and --lang is not given
+  standart.vo         optional list of names, in the current directory
+  MORVANEL.v          variables file: which variables a host may exchange
+                      (165-byte records; created empty when missing)
+  MORVANEL.nv         name list (created empty when missing)
+  MORVANEL.dtf        exchange file: imported at start and written at the
+                      end with DIFF
+  MORVANEL.ds         the lesson's saved state (load, save)
+The MORVANEL files live in the module's directory: --module-dir when given;
+else the program's own directory when files may be made there or it holds a
+MORVANEL.v that may be written; else $XDG_DATA_HOME/morvanel (by default
+~/.local/share/morvanel).
 
 Headless script: one action a line; "#" starts a comment. At each input poll
 the actions that are due run in order, up to the first that holds. Virtual
@@ -186,8 +204,12 @@ time advances 1 ms at every input poll and by its argument at every delay.
                        in, not from --chdir)
 
 Exit status:
-  N    the module's exit code (its low 8 bits)
+  N    the module's exit code (its low 8 bits): 0 when the learner leaves or
+       the runtime stops with a message, 255 after Ctrl-Break, a run-time
+       error's number after one (100 a disk read error, 203 heap overflow)
   2    a bad command line or script, or a file the front-end could not open
+       or a directory it could not make
+  70   an internal error of the front-end
   124  the script was used up and the module waited 60 s for input
   125  a wait-step did not see its step code in time
 )";

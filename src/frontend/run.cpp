@@ -1,6 +1,5 @@
 #include "frontend/run.h"
 
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "frontend/console_text.h"
 #include "frontend/headless.h"
 #include "frontend/script.h"
+#include "frontend/start_directories.h"
 #include "frontend/trace.h"
 #include "machine/machine.h"
 
@@ -81,27 +81,6 @@ fs::path ExecutablePath(const char* argv0) {
   return ec ? given : absolute.lexically_normal();
 }
 
-bool HoldsPictures(const fs::path& dir) {
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string extension = it->path().extension().string();
-    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".pcx" && it->is_regular_file(ec)) return true;
-  }
-  return false;
-}
-
-// Picture sets lie beside the program in a build tree, or in the data
-// directory of an installation.
-std::optional<fs::path> InstalledPictureSet(const fs::path& executable, const std::string& lang) {
-  const fs::path dir = executable.parent_path();
-  for (const fs::path& candidate :
-       {dir / "pictures" / lang, dir / ".." / "share" / "morvanel" / "pictures" / lang}) {
-    if (HoldsPictures(candidate)) return candidate.lexically_normal();
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
@@ -129,23 +108,15 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
       return Fail(*error);
   }
 
-  std::error_code ec;
   const fs::path executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
-  fs::path current_dir =
-      options.chdir.empty() ? fs::current_path(ec) : fs::absolute(options.chdir, ec);
-  if (ec || !fs::is_directory(current_dir, ec))
-    return Fail("no such directory: " +
-                (options.chdir.empty() ? current_dir.string() : options.chdir));
-  current_dir = current_dir.lexically_normal();
-  if (!options.lang.empty() && !HoldsPictures(current_dir)) {
-    std::optional<fs::path> set = InstalledPictureSet(executable, options.lang);
-    if (!set) return Fail("no installed picture set for --lang " + options.lang);
-    current_dir = *set;
-  }
-  fs::path program_path = executable;
-  if (!options.module_dir.empty())
-    program_path =
-        (fs::absolute(options.module_dir, ec) / executable.filename()).lexically_normal();
+  StartDirectories dirs;
+  if (std::optional<std::string> error =
+          ChooseStartDirectories(options, ProcessSurroundings(executable), dirs))
+    return Fail(*error);
+  // DOS takes the module's directory from the program's own path.
+  const fs::path program_path = dirs.module_dir == executable.parent_path()
+                                    ? executable
+                                    : dirs.module_dir / executable.filename();
 
   std::ofstream trace_file;
   std::optional<Trace> trace;
@@ -166,7 +137,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   Machine machine;
   CurrentMachine current(machine);
   machine.dos.program_path = program_path;
-  machine.dos.current_dir = current_dir;
+  machine.dos.current_dir = dirs.current_dir;
   machine.dos.command_tail = command_tail;
   if (comm_area.bytes()) comm_area.attach(machine.memory);
 

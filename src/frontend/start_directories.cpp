@@ -1,0 +1,171 @@
+#include "frontend/start_directories.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace mv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDataDirName = "morvanel";
+// A host may leave the module's files, writable, in a directory the learner
+// cannot create files in; the program's directory then stays the module's.
+constexpr std::string_view kVariablesFileName = "morvanel.v";
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::optional<fs::path> FindFile(const fs::path& dir, std::string_view lower_name) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (Lower(it->path().filename().string()) == lower_name && it->is_regular_file(ec))
+      return it->path();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ChooseCurrentDir(const FrontEndOptions& options,
+                                            const Surroundings& surroundings, fs::path& out) {
+  std::error_code ec;
+  fs::path base = options.chdir.empty()
+                      ? surroundings.working_dir
+                      : fs::absolute(surroundings.working_dir / options.chdir, ec);
+  if (ec || base.empty() || !fs::is_directory(base, ec))
+    return "no such directory: " + (options.chdir.empty() ? base.string() : options.chdir);
+  out = base.lexically_normal();
+  if (HoldsPictures(out)) return std::nullopt;
+
+  if (!options.lang.empty()) {
+    std::optional<fs::path> set = InstalledPictureSet(surroundings.executable, options.lang);
+    if (!set) return "no installed picture set for --lang " + options.lang;
+    out = *set;
+    return std::nullopt;
+  }
+  // A directory named by --chdir is taken as it is, pictures or not.
+  if (!options.chdir.empty()) return std::nullopt;
+  const std::string lang = LocaleLanguage(surroundings);
+  std::optional<fs::path> set = InstalledPictureSet(surroundings.executable, lang);
+  if (!set && lang != "en") set = InstalledPictureSet(surroundings.executable, "en");
+  if (set) out = *set;
+  return std::nullopt;
+}
+
+std::optional<std::string> ChooseModuleDir(const FrontEndOptions& options,
+                                           const Surroundings& surroundings, fs::path& out) {
+  std::error_code ec;
+  if (!options.module_dir.empty()) {
+    out = fs::absolute(surroundings.working_dir / options.module_dir, ec).lexically_normal();
+    return std::nullopt;
+  }
+  const fs::path program_dir = surroundings.executable.parent_path();
+  const std::optional<fs::path> variables_file = FindFile(program_dir, kVariablesFileName);
+  if (surroundings.writable(program_dir) ||
+      (variables_file && surroundings.writable(*variables_file))) {
+    out = program_dir;
+    return std::nullopt;
+  }
+  std::optional<fs::path> data_dir = UserDataDirectory(surroundings);
+  if (!data_dir)
+    return "cannot write the module's files in " + program_dir.string() +
+           " and neither XDG_DATA_HOME nor HOME is set; use --module-dir DIR";
+  if (!fs::is_directory(*data_dir, ec)) {
+    fs::create_directories(data_dir->parent_path(), ec);
+    // The learner's results are the learner's own.
+    if (!ec && fs::create_directory(*data_dir, ec))
+      fs::permissions(*data_dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec || !fs::is_directory(*data_dir))
+      return "cannot make the directory for the module's files " + data_dir->string() + ": " +
+             ec.message() + "; use --module-dir DIR";
+  }
+  out = *data_dir;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Surroundings ProcessSurroundings(const fs::path& executable) {
+  Surroundings surroundings;
+  surroundings.executable = executable;
+  std::error_code ec;
+  surroundings.working_dir = fs::current_path(ec);
+  surroundings.environment = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+  };
+  surroundings.writable = IsWritable;
+  return surroundings;
+}
+
+std::optional<std::string> ChooseStartDirectories(const FrontEndOptions& options,
+                                                  const Surroundings& surroundings,
+                                                  StartDirectories& out) {
+  if (std::optional<std::string> error = ChooseCurrentDir(options, surroundings, out.current_dir))
+    return error;
+  return ChooseModuleDir(options, surroundings, out.module_dir);
+}
+
+std::string LocaleLanguage(const Surroundings& surroundings) {
+  // The order in which the C library decides the language of messages.
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    std::optional<std::string> value = surroundings.environment(name);
+    if (!value || value->empty()) continue;
+    const std::string_view locale = *value;
+    const bool russian = locale.starts_with("ru") && (locale.size() == 2 || locale[2] == '_' ||
+                                                      locale[2] == '.' || locale[2] == '@');
+    return russian ? "ru" : "en";
+  }
+  return "en";
+}
+
+bool HoldsPictures(const fs::path& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (Lower(it->path().extension().string()) == ".pcx" && it->is_regular_file(ec)) return true;
+  }
+  return false;
+}
+
+std::optional<fs::path> InstalledPictureSet(const fs::path& executable, const std::string& lang) {
+  const fs::path dir = executable.parent_path();
+  for (const fs::path& candidate :
+       {dir / "pictures" / lang, dir / ".." / "share" / "morvanel" / "pictures" / lang}) {
+    if (HoldsPictures(candidate)) return candidate.lexically_normal();
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> UserDataDirectory(const Surroundings& surroundings) {
+  // A relative XDG_DATA_HOME is invalid and is to be ignored.
+  std::optional<std::string> data_home = surroundings.environment("XDG_DATA_HOME");
+  if (data_home && fs::path(*data_home).is_absolute())
+    return (fs::path(*data_home) / kDataDirName).lexically_normal();
+  std::optional<std::string> home = surroundings.environment("HOME");
+  if (home && fs::path(*home).is_absolute())
+    return (fs::path(*home) / ".local" / "share" / kDataDirName).lexically_normal();
+  return std::nullopt;
+}
+
+bool IsWritable(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) return false;
+#if defined(_WIN32)
+  return _waccess(path.c_str(), 2) == 0;
+#else
+  return access(path.c_str(), fs::is_directory(status) ? W_OK | X_OK : W_OK) == 0;
+#endif
+}
+
+}  // namespace mv
