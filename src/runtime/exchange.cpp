@@ -21,11 +21,17 @@ constexpr uint16_t kIntegerSize = 2;
 constexpr uint16_t kByteSize = 1;
 
 // The last position of the name among the exchange names, from 1; 0 when absent.
+// One walk of the list: a variables file of thousands of records must not
+// cost a walk per record for every pair.
 uint16_t last_exchange_index(const std::string& name) {
   uint16_t found = 0;
-  const uint16_t count = Count(ExchangeNames);
-  for (uint16_t index = 1; index <= count; ++index)
-    if (GetString(ExchangeNames, index) == name) found = index;
+  uint16_t index = 0;
+  for (const StrNode* node = ExchangeNames; node; node = node->Next) {
+    ++index;
+    if (!node->Str) continue;
+    const std::string_view entry(reinterpret_cast<const char*>(node->Str + 1), node->Str[0]);
+    if (entry == name) found = index;
+  }
   return found;
 }
 
