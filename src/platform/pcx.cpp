@@ -27,10 +27,21 @@ constexpr DisplayType kEgaHiDisplay{
     true, Ega::kWidth, Ega::kHeight, 4, VideoBios::kModeEgaHi, Ega::kBytesPerRow, Ega::kPageSize,
     2};
 
+// The scan lines of the picture decoded last and the file bytes they came
+// from. The lesson redraws one picture at every poll while a button is held;
+// a file that reads back with the same bytes needs no second decoding.
+struct DecodedPicture {
+  std::vector<uint8_t> file;
+  std::vector<uint8_t> lines;  // scan lines of bytes_per_line, row by row, plane by plane
+  size_t decoded = 0;          // how many bytes of lines the data filled
+};
+
 struct PcxKit {
   bool initialised = false;
   int selected = -1;
   std::array<DisplayType, kLastDisplayType + 1> types{};
+  std::vector<uint8_t> reading;
+  DecodedPicture last;
 };
 
 PcxKit kit;
@@ -40,6 +51,9 @@ constexpr uint8_t kManufacturer = 0x0A;
 // Far beyond any picture that fits the screen; keeps a hostile file from
 // taking all host memory.
 constexpr uint64_t kMaxFileBytes = 16u << 20;
+// Pictures are kept decoded up to this size of file and of scan lines (a full
+// screen takes 112,000 bytes); larger ones are decoded as they are drawn.
+constexpr size_t kMaxKeptBytes = 1u << 20;
 
 struct Header {
   int width = 0, height = 0, planes = 0;
@@ -64,25 +78,32 @@ class RunLengthReader {
 
   // Fills out[0, n); answers how many bytes the data held.
   size_t fill(uint8_t* out, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-      if (run_ > 0) {
-        const size_t k = std::min(run_, n - done);
-        std::memset(out + done, value_, k);
-        run_ -= k;
-        done += k;
-        continue;
-      }
-      if (p_ == end_) break;
-      const uint8_t b = *p_++;
+    size_t done = std::min(run_, n);
+    std::memset(out, value_, done);
+    run_ -= done;
+    const uint8_t* p = p_;
+    while (done < n && p != end_) {
+      const uint8_t b = *p++;
       if ((b & 0xC0) != 0xC0) {
         out[done++] = b;
         continue;
       }
-      if (p_ == end_) break;
-      run_ = b & 0x3F;
-      value_ = *p_++;
+      if (p == end_) break;
+      value_ = *p++;
+      const size_t run = b & 0x3F;
+      const size_t k = std::min(run, n - done);
+      // Drawn artwork has mostly short runs: one 8-byte store covers them (what
+      // it writes past the run is written again after it).
+      if (k <= 8 && n - done >= 8) {
+        const uint64_t eight = 0x0101010101010101ull * value_;
+        std::memcpy(out + done, &eight, 8);
+      } else {
+        std::memset(out + done, value_, k);
+      }
+      done += k;
+      run_ = run - k;
     }
+    p_ = p;
     return done;
   }
 
@@ -140,12 +161,24 @@ struct Placement {
   uint8_t last_mask = 0xFF;
 };
 
+// Rows are short (80 bytes at most): eight at a time in registers, where a
+// block-move instruction would spend longer starting than moving.
+void copy_row_bytes(uint8_t* to, const uint8_t* from, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, from + i, 8);
+    std::memcpy(to + i, &eight, 8);
+  }
+  for (; i < n; ++i) to[i] = from[i];
+}
+
 void put_row(uint8_t* row, const uint8_t* line, size_t decoded, const Placement& at) {
   const int end = std::min(at.end, int(decoded));
   if (end <= at.first) return;
   uint8_t* d = row + at.column;
   const int whole_end = (end > at.last && at.last_mask != 0xFF) ? at.last : end;
-  std::memcpy(d, line + at.first, size_t(whole_end - at.first));
+  copy_row_bytes(d, line + at.first, size_t(whole_end - at.first));
   if (whole_end < end) {
     uint8_t& b = d[at.last - at.first];
     b = uint8_t((b & ~at.last_mask) | (line[at.last] & at.last_mask));
@@ -163,8 +196,17 @@ void leave_adapter_plain() {
   ega.touch();
 }
 
-int16_t draw(const std::vector<uint8_t>& data, const Header& h, const DisplayType& display, int x,
-             int y, int page) {
+// Rows the drawing visits: from the top of the picture down to the page's
+// last row at most.
+int rows_drawn(const Header& h, const DisplayType& display, int y) {
+  return int(std::clamp<int64_t>(int64_t(display.height_px) - y, 0, h.height));
+}
+
+// next_line(line) points line at the next scan line (plane by plane, row by
+// row) and answers how many of its bytes the data filled.
+template <typename NextLine>
+int16_t draw(const Header& h, const DisplayType& display, int x, int y, int page,
+             NextLine next_line) {
   x = std::clamp(x, -0x10000, 0x10000);  // far off the page either way; no overflow below
   const int left_column = x >= 0 ? x / 8 : -((7 - x) / 8);
   const int picture_bytes = (h.width + 7) / 8;
@@ -182,21 +224,20 @@ int16_t draw(const std::vector<uint8_t>& data, const Header& h, const DisplayTyp
     return ega.planes[plane].data() + uint32_t(page) * display.page_bytes +
            uint32_t(screen_y) * display.bytes_per_line;
   };
-  RunLengthReader rle(data.data() + kHeaderBytes, data.data() + data.size());
-  std::vector<uint8_t> line(h.bytes_per_line);
   const std::vector<uint8_t> blank(h.bytes_per_line, 0);
   int16_t result = pcxerr::kOk;
-  for (int r = 0; r < h.height && result == pcxerr::kOk; ++r) {
+  const int rows = rows_drawn(h, display, y);
+  for (int r = 0; r < rows && result == pcxerr::kOk; ++r) {
     const int screen_y = y + r;
-    if (screen_y >= display.height_px) break;
     const bool on_screen = visible && screen_y >= 0;
     for (int p = 0; p < h.planes; ++p) {
-      const size_t decoded = rle.fill(line.data(), line.size());
-      if (decoded < line.size()) result = pcxerr::kReadError;
+      const uint8_t* line = nullptr;
+      const size_t decoded = next_line(line);
+      if (decoded < h.bytes_per_line) result = pcxerr::kReadError;
       if (on_screen) {
         // One plane holds black and white: it goes to every plane.
         const int copies = h.planes == 1 ? display.planes : 1;
-        for (int c = 0; c < copies; ++c) put_row(row_of(p + c, screen_y), line.data(), decoded, at);
+        for (int c = 0; c < copies; ++c) put_row(row_of(p + c, screen_y), line, decoded, at);
       }
       if (result != pcxerr::kOk) break;
     }
@@ -207,6 +248,37 @@ int16_t draw(const std::vector<uint8_t>& data, const Header& h, const DisplayTyp
   }
   leave_adapter_plain();
   return result;
+}
+
+int16_t draw_decoding(const std::vector<uint8_t>& data, const Header& h, const DisplayType& display,
+                      int x, int y, int page) {
+  RunLengthReader rle(data.data() + kHeaderBytes, data.data() + data.size());
+  std::vector<uint8_t> buffer(h.bytes_per_line);
+  return draw(h, display, x, y, page, [&](const uint8_t*& line) {
+    line = buffer.data();
+    return rle.fill(buffer.data(), buffer.size());
+  });
+}
+
+// Draws from the picture kept decoded, decoding it first unless the file
+// read back the same bytes and enough rows were decoded then.
+int16_t draw_kept(std::vector<uint8_t>& data, const Header& h, const DisplayType& display, int x,
+                  int y, int page, size_t bytes_needed) {
+  DecodedPicture& kept = kit.last;
+  if (kept.lines.size() < bytes_needed || kept.file != data) {
+    kept.lines.resize(bytes_needed);
+    RunLengthReader rle(data.data() + kHeaderBytes, data.data() + data.size());
+    kept.decoded = rle.fill(kept.lines.data(), bytes_needed);
+    kept.file.swap(data);
+  }
+  size_t at = 0;
+  return draw(h, display, x, y, page, [&](const uint8_t*& line) {
+    line = kept.lines.data() + at;
+    const size_t decoded =
+        kept.decoded > at ? std::min<size_t>(kept.decoded - at, h.bytes_per_line) : 0;
+    at += h.bytes_per_line;
+    return decoded;
+  });
 }
 
 }  // namespace
@@ -230,13 +302,19 @@ int16_t PcxDisplay(const std::string& name, int x, int y, int page) {
   if (page < 0 || page >= display.pages) return pcxerr::kUnsupported;
   if (!is_bare_name(name)) return pcxerr::kFileNotFound;
 
-  std::vector<uint8_t> data;
+  std::vector<uint8_t>& data = kit.reading;
   if (const int16_t read = read_file(name, data); read != pcxerr::kOk) return read;
   Header h;
   if (const int16_t parsed = parse_header(data, h); parsed != pcxerr::kOk) return parsed;
   if (machine().memory.read8(lowmem::kBiosVideoMode) != display.bios_mode)
     return pcxerr::kWrongMode;
-  return draw(data, h, display, x, y, page);
+  const size_t bytes_needed =
+      size_t(rows_drawn(h, display, y)) * size_t(h.planes) * h.bytes_per_line;
+  if (data.size() <= kMaxKeptBytes && bytes_needed <= kMaxKeptBytes)
+    return draw_kept(data, h, display, x, y, page, bytes_needed);
+  const int16_t result = draw_decoding(data, h, display, x, y, page);
+  std::vector<uint8_t>().swap(data);  // a file this large is not kept
+  return result;
 }
 
 }  // namespace mv
