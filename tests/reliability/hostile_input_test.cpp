@@ -6,7 +6,6 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -58,8 +57,7 @@ TEST(HostileInput, CorruptPicturesAreNotDrawnAndTheAttemptGoesOn) {
        }},
       {"runs longer than every line",
        [](std::string p) {
-         if (p.size() > 128) std::fill(p.begin() + 128, p.end(), char(0xFF));
-         return p;
+         return p.size() <= 128 ? p : p.substr(0, 128) + std::string(p.size() - 128, char(0xFF));
        }},
   };
   for (const Case& c : cases) {
