@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then the whole suite
-# again built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# fuzzers (clang) with a short pass of each from its own seeds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -16,3 +17,9 @@ cmake --build "$root/build-sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:fast_unwind_on_malloc=0" \
   ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANEL_FUZZ=ON -DMORVANEL_TESTS=OFF \
+  -DMORVANEL_WINDOW=OFF >/dev/null
+cmake --build "$root/build-fuzz" -j "$jobs" --target morvanel_fuzzers
+ctest --test-dir "$root/build-fuzz/fuzz" --output-on-failure -j "$jobs"
