@@ -80,13 +80,14 @@ std::optional<std::string> ChooseModuleDir(const FrontEndOptions& options,
     return "cannot write the module's files in " + program_dir.string() +
            " and neither XDG_DATA_HOME nor HOME is set; use --module-dir DIR";
   if (!fs::is_directory(*data_dir, ec)) {
-    fs::create_directories(data_dir->parent_path(), ec);
+    std::error_code made;
+    fs::create_directories(data_dir->parent_path(), made);
     // The learner's results are the learner's own.
-    if (!ec && fs::create_directory(*data_dir, ec))
-      fs::permissions(*data_dir, fs::perms::owner_all, fs::perm_options::replace, ec);
-    if (ec || !fs::is_directory(*data_dir))
+    if (!made && fs::create_directory(*data_dir, made))
+      fs::permissions(*data_dir, fs::perms::owner_all, fs::perm_options::replace, made);
+    if (made || !fs::is_directory(*data_dir, ec))
       return "cannot make the directory for the module's files " + data_dir->string() + ": " +
-             ec.message() + "; use --module-dir DIR";
+             (made ? made : ec).message() + "; use --module-dir DIR";
   }
   out = *data_dir;
   return std::nullopt;
