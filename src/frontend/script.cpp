@@ -143,9 +143,11 @@ struct LineParser {
       bits = 2;
     else if (name == "both")
       bits = 3;
+    else if (name == "middle")
+      bits = 4;
     else
       error = std::string(action()) + ": bad button '" + std::string(words[index]) +
-              "' (left, right or both)";
+              "' (left, right, both or middle)";
     return !error;
   }
 };

@@ -15,7 +15,7 @@ struct ScriptAction {
   int line = 0;               // where it stands in the script, for messages
   int x = 0, y = 0;           // move, click
   bool has_position = false;  // click with X Y
-  uint8_t buttons = 0;        // down, up, click: bit 0 left, bit 1 right
+  uint8_t buttons = 0;        // down, up, click: bit 0 left, 1 right, 2 middle
   uint16_t key_word = 0;      // key: scan code (high byte) and character (low byte)
   bool ctrl_break = false;    // key ctrl-break
   uint32_t duration_ms = 0;   // wait; wait-step: its limit

@@ -14,10 +14,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "frontend/record.h"
 #include "frontend/window_cursor.h"
 #include "frontend/window_geometry.h"
 #include "frontend/window_input.h"
@@ -201,6 +205,10 @@ class WindowFrontEnd final : public FrontEnd {
   // Takes the host's events into the machine; returns whether any reached it.
   // Without pump_host only what the event wait has already gathered is taken.
   bool take_events(PollKind poll, bool pump_host = true);
+  window::InputSink& input_sink() {
+    return recording_input_ ? static_cast<window::InputSink&>(*recording_input_) : input_;
+  }
+  bool start_recording(std::string& error);
   void translate(const SDL_Event& event);
   void follow_program_moves();
   void refresh_geometry();
@@ -223,6 +231,10 @@ class WindowFrontEnd final : public FrontEnd {
   MachineInput input_;
   window::InputSequencer sequencer_;
   Speaker speaker_;
+
+  std::ofstream record_file_;
+  std::unique_ptr<InputRecorder> recorder_;
+  std::unique_ptr<RecordingInput> recording_input_;
 
   bool sdl_started_ = false;
   SDL_Window* window_ = nullptr;
@@ -248,6 +260,12 @@ class WindowFrontEnd final : public FrontEnd {
 };
 
 WindowFrontEnd::~WindowFrontEnd() {
+  if (recorder_) {
+    recorder_->finish();
+    if (!record_file_.flush())
+      std::fprintf(stderr, "morvanel: the recording %s could not be written in full\n",
+                   options_.record_path.c_str());
+  }
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -264,6 +282,7 @@ bool WindowFrontEnd::open(std::string& error) {
     return false;
   }
   sdl_started_ = true;
+  if (!start_recording(error)) return false;
 
   int scale = options_.scale;
   if (scale <= 0) {
@@ -314,6 +333,19 @@ bool WindowFrontEnd::open(std::string& error) {
   return true;
 }
 
+bool WindowFrontEnd::start_recording(std::string& error) {
+  if (options_.record_path.empty()) return true;
+  record_file_.open(options_.record_path, std::ios::binary | std::ios::trunc);
+  if (!record_file_) {
+    error = "cannot write the recording " + options_.record_path;
+    return false;
+  }
+  record_file_ << RecordingHeader(options_.raw_args, VersionText(), LocalDateText());
+  recorder_ = std::make_unique<InputRecorder>(record_file_);
+  recording_input_ = std::make_unique<RecordingInput>(input_, machine_, *recorder_);
+  return true;
+}
+
 PollKind WindowFrontEnd::poll_kind() const {
   switch (machine_.mouse.polling_function()) {
     case 3:
@@ -326,6 +358,7 @@ PollKind WindowFrontEnd::poll_kind() const {
 }
 
 void WindowFrontEnd::pump() {
+  if (recorder_) recorder_->poll_began();
   const PollKind poll = poll_kind();
   bool busy = take_events(poll);
   const ShownState now_shown = shown_state();
@@ -346,6 +379,10 @@ void WindowFrontEnd::pump() {
 }
 
 void WindowFrontEnd::sleep_ms(uint32_t ms) {
+  if (recorder_) recorder_->delay_began(ms);
+  // No time passes in a zero delay, so no input is taken in it: it waits for
+  // the next poll, where a replay of the run hands it over too.
+  if (ms == 0) return;
   const uint64_t until = elapsed_ms() + ms;
   for (;;) {
     take_events(PollKind::kOther);
@@ -397,7 +434,7 @@ bool WindowFrontEnd::take_events(PollKind poll, bool pump_host) {
     if (!machine_.dos.exiting) throw Halt(kCtrlBreakExitCode);
     return false;
   }
-  return sequencer_.apply(SDL_GetTicks(), poll, input_);
+  return sequencer_.apply(SDL_GetTicks(), poll, input_sink());
 }
 
 void WindowFrontEnd::follow_program_moves() {
@@ -500,6 +537,8 @@ void WindowFrontEnd::close_requested() {
   if (closed_) return;
   closed_ = true;
   SDL_HideWindow(window_);
+  if (recorder_)
+    recorder_->comment("the window was closed here, which ended the run; a replay waits on");
 }
 
 void WindowFrontEnd::refresh_geometry() {
