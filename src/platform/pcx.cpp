@@ -79,7 +79,8 @@ class RunLengthReader {
   // Fills out[0, n); answers how many bytes the data held.
   size_t fill(uint8_t* out, size_t n) {
     size_t done = std::min(run_, n);
-    std::memset(out, value_, done);
+    // A line of no bytes has no buffer behind it.
+    if (done) std::memset(out, value_, done);
     run_ -= done;
     const uint8_t* p = p_;
     while (done < n && p != end_) {
