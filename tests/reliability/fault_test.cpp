@@ -140,6 +140,53 @@ TEST_F(FaultTest, AMissingModuleDirectoryEndsWithRunTimeError3AndStaysMissing) {
   EXPECT_FALSE(fs::exists(dir / "gone"));
 }
 
+TEST_F(FaultTest, ModuleFilesThatCannotBeUsedEndAsTheirFailureSays) {
+  struct Case {
+    const char* what;
+    const char* directory;  // a module file that is a directory instead
+    std::string variables, names;
+    std::vector<std::string> params;
+    int exit_status;
+    bool beep;  // an error end before the exit procedure; one inside it does not beep
+  };
+  std::string many_records;
+  for (int k = 0; k < 30000; ++k) many_records += VarRecord("FA", 0);
+  std::string many_lines;
+  for (int k = 0; k < 50000; ++k) many_lines += "N\r\n";
+  const Case cases[] = {
+      {"the variables file a directory", "MORVANEL.v", "", "", {}, 5, true},
+      {"the name file a directory", "MORVANEL.nv", "", "", {}, 5, true},
+      {"the exchange file a directory", "MORVANEL.dtf", "", "", {"DIFF"}, 5, false},
+      // Snapshot errors are never reported.
+      {"the snapshot a directory", "MORVANEL.ds", "", "", {"load", "save"}, 0, false},
+      // Every record's name and every line is kept on the heap, which runs out.
+      {"thirty thousand records", nullptr, many_records, "", {}, 203, true},
+      {"fifty thousand names", nullptr, "", many_lines, {}, 203, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(module_dir);
+    fs::create_directories(module_dir);
+    fs::remove(dir / "comm.bin");
+    if (!c.variables.empty()) WriteFile(module_dir / "MORVANEL.v", c.variables);
+    if (!c.names.empty()) WriteFile(module_dir / "MORVANEL.nv", c.names);
+    if (c.directory) fs::create_directories(module_dir / c.directory / "inside");
+    const auto before = FilesUnder(module_dir);
+
+    const RunResult r = Run(c.params);
+    EXPECT_EQ(r.exit_status, c.exit_status) << r.err;
+    const std::vector<std::string> trace = TraceLines();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.front() == "sound 1000", c.beep) << trace.front();
+    EXPECT_EQ(trace.back(), "exit " + std::to_string(c.exit_status));
+    if (c.directory) {
+      EXPECT_TRUE(fs::is_directory(module_dir / c.directory / "inside"));
+    }
+    auto after = FilesUnder(module_dir);
+    for (const auto& [name, bytes] : before) EXPECT_EQ(after[name], bytes) << name;
+  }
+}
+
 // A small tmpfs mounted over the module directory, where the machine allows it.
 class FullDiskTest : public FaultTest {
  protected:
