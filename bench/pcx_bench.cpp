@@ -1,8 +1,19 @@
-// PcxDisplay of a full-screen, four-plane picture made here.
+// PcxDisplay of a full-screen, four-plane picture made here, and of any
+// picture files named in MORVANEL_PCX_BENCH_PICTURES (colon-separated).
+// With MORVANEL_PCX_BENCH_DIR set, the picture made here is written there as
+// full.pcx and kept, so that a peer decoder can be timed on the same file.
+//
+// The kit keeps the last picture decoded and draws a file that reads back the
+// same without decoding it again. So that every display here decodes, the
+// displays alternate between the picture and a twin that differs only in an
+// unused header byte; ...Again shows one picture over and over, as the lesson
+// does while a button is held.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "machine/machine.h"
@@ -45,13 +56,28 @@ std::vector<uint8_t> FullScreenPcx() {
   return out;
 }
 
-void BM_PcxDisplayFullScreen(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / "pcx_bench";
-  fs::create_directories(dir);
-  const std::vector<uint8_t> file = FullScreenPcx();
-  std::ofstream(dir / "full.pcx", std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+constexpr size_t kUnusedHeaderByte = 127;
 
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Writes the picture and its twin into dir as picture.pcx and twin.pcx.
+void WritePictureAndTwin(const fs::path& dir, std::vector<uint8_t> bytes) {
+  fs::create_directories(dir);
+  WriteBytes(dir / "picture.pcx", bytes);
+  if (bytes.size() > kUnusedHeaderByte) bytes[kUnusedHeaderByte] ^= 0xFF;
+  WriteBytes(dir / "twin.pcx", bytes);
+}
+
+// Displays the DOS names in `dir` in turn onto page 0, one at every iteration.
+void Display(benchmark::State& state, const fs::path& dir, std::vector<std::string> names) {
   auto m = std::make_unique<mv::Machine>();
   mv::CurrentMachine current(*m);
   m->dos.current_dir = dir;
@@ -60,13 +86,65 @@ void BM_PcxDisplayFullScreen(benchmark::State& state) {
   mv::InitGraph(driver, mode, "");
   mv::PcxKitInit();
   mv::SetDisplayType(mv::kDisplayEgaHi);
+  size_t next = 0;
   for (auto _ : state) {
-    if (mv::PcxDisplay("FULL.PCX", 0, 0, 0) != 0) state.SkipWithError("picture not drawn");
+    if (mv::PcxDisplay(names[next], 0, 0, 0) != 0) state.SkipWithError("picture not drawn");
+    next = (next + 1) % names.size();
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
-  fs::remove_all(dir);
+  std::error_code ec;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(dir / names[0], ec)));
+}
+
+class ScratchDir {
+ public:
+  ScratchDir() : path(fs::temp_directory_path() / ("pcx_bench_" + std::to_string(counter_++))) {}
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  const fs::path path;
+
+ private:
+  static inline int counter_ = 0;
+};
+
+void BM_PcxDisplayFullScreen(benchmark::State& state) {
+  const std::vector<uint8_t> file = FullScreenPcx();
+  if (const char* keep_in = std::getenv("MORVANEL_PCX_BENCH_DIR"); keep_in && *keep_in) {
+    fs::create_directories(keep_in);
+    WriteBytes(fs::path(keep_in) / "full.pcx", file);
+  }
+  ScratchDir dir;
+  WritePictureAndTwin(dir.path, file);
+  Display(state, dir.path, {"picture.pcx", "twin.pcx"});
 }
 BENCHMARK(BM_PcxDisplayFullScreen)->Unit(benchmark::kMicrosecond);
+
+void BM_PcxDisplayFullScreenAgain(benchmark::State& state) {
+  ScratchDir dir;
+  WritePictureAndTwin(dir.path, FullScreenPcx());
+  Display(state, dir.path, {"picture.pcx"});
+}
+BENCHMARK(BM_PcxDisplayFullScreenAgain)->Unit(benchmark::kMicrosecond);
+
+const bool kPicturesRegistered = [] {
+  const char* list = std::getenv("MORVANEL_PCX_BENCH_PICTURES");
+  std::string rest = list ? list : "";
+  while (!rest.empty()) {
+    const size_t cut = rest.find(':');
+    const fs::path picture = fs::absolute(rest.substr(0, cut));
+    rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+    if (picture.empty()) continue;
+    benchmark::RegisterBenchmark(("BM_PcxDisplayFile/" + picture.filename().string()).c_str(),
+                                 [picture](benchmark::State& state) {
+                                   ScratchDir dir;
+                                   WritePictureAndTwin(dir.path, ReadBytes(picture));
+                                   Display(state, dir.path, {"picture.pcx", "twin.pcx"});
+                                 })
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
 
 }  // namespace
