@@ -178,14 +178,22 @@ class RecordScenario : public testing::Test {
     if (pid_ > 0) WaitExit(pid_, 1ms);
   }
 
-  // Starts the program in its window, recording; false when this build has no window.
+  // Starts the program in its window, recording; false when no window appeared.
   bool StartRecording() {
     pid_ = Spawn({MorvanelBinary().string(), "--scale", std::to_string(kScale), "--chdir",
                   Made("pictures"), "--module-dir", Made("recorded"), "--comm-area", Path("comm"),
                   "--trace", Path("recorded.trace"), "--record", Path("run.script")},
                  dir_ / "recorded.out", dir_ / "recorded.err");
-    window_ = Capture("timeout 10 xdotool search --sync --all --onlyvisible --pid " +
-                      std::to_string(pid_) + " --name '^MORVANEL$' | head -1");
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (window_.empty() && std::chrono::steady_clock::now() < until) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      window_ = Capture("xdotool search --all --onlyvisible --pid " + std::to_string(pid_) +
+                        " --name '^MORVANEL$' 2>/dev/null | head -1");
+      if (window_.empty()) std::this_thread::sleep_for(50ms);
+    }
     return !window_.empty();
   }
 
