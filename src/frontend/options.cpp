@@ -157,7 +157,8 @@ Front-end options:
                       directory holds no pictures (default: from the locale)
   --scale N           window size: N times the picture (1 to 16)
   --fullscreen        start in full screen (Alt+Enter toggles)
-  --record FILE       record the window's input (window only)
+  --record FILE       write the input the module sees in the window to FILE,
+                      as a headless script that replays the run exactly
   --help              show this text
   --version           show the program's version
 An option's argument may also be given as --option=VALUE.
@@ -191,7 +192,7 @@ the actions that are due run in order, up to the first that holds. Virtual
 time advances 1 ms at every input poll and by its argument at every delay.
   move X Y             the pointer goes to (X, Y), confined to its range
   down B / up B        buttons go down (each counts a press) or up;
-                       B is left, right or both
+                       B is left, right, both or middle
   click B [X Y]        move if given, down, hold for 100 ms, up
   key K                queue a key: enter, esc, space, tab, backspace,
                        ctrl-break, a single character, 0xNN (a character
