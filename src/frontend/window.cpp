@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -48,14 +49,60 @@ constexpr uint64_t kClosedPollGraceMs = 2000;
 constexpr int kAudioRate = 48000;
 constexpr int16_t kSpeakerAmplitude = 6000;
 
+// Opt-in, for measuring the delay from an input to the frame that shows it:
+// with MORVANEL_LATENCY_LOG=FILE, a line per host motion taken ("move N T X
+// Y") and per frame presented ("frame T N"), T in microseconds, N the latest
+// motion the frame shows. Without the arrow that is the one the program had
+// read by its last mouse-state poll (what it has drawn by now); with the
+// arrow, the one the driver stands at.
+class LatencyLog {
+ public:
+  static std::unique_ptr<LatencyLog> FromEnvironment() {
+    const char* path = std::getenv("MORVANEL_LATENCY_LOG");
+    if (!path || !*path) return nullptr;
+    std::FILE* file = std::fopen(path, "w");
+    return file ? std::make_unique<LatencyLog>(file) : nullptr;
+  }
+  explicit LatencyLog(std::FILE* file) : file_(file) {}
+  ~LatencyLog() { std::fclose(file_); }
+  LatencyLog(const LatencyLog&) = delete;
+  LatencyLog& operator=(const LatencyLog&) = delete;
+
+  void motion(int x, int y) {
+    std::fprintf(file_, "move %llu %lld %d %d\n", static_cast<unsigned long long>(++moves_),
+                 static_cast<long long>(now_us()), x, y);
+  }
+  void applied() { applied_ = moves_; }
+  void poll_began() { drawn_ = read_; }
+  void state_read() { read_ = applied_; }
+  void frame(bool cursor_visible) {
+    std::fprintf(file_, "frame %lld %llu\n", static_cast<long long>(now_us()),
+                 static_cast<unsigned long long>(cursor_visible ? applied_ : drawn_));
+  }
+
+ private:
+  static int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  std::FILE* file_;
+  uint64_t moves_ = 0, applied_ = 0, read_ = 0, drawn_ = 0;
+};
+
 // The one place where input reaches the machine.
 class MachineInput : public window::InputSink {
  public:
   explicit MachineInput(Machine& machine) : machine_(machine) {}
-  void move_to(int x, int y) override { machine_.mouse.host_move_to(x, y); }
+  void move_to(int x, int y) override {
+    machine_.mouse.host_move_to(x, y);
+    if (latency) latency->applied();
+  }
   void buttons(uint8_t held) override { machine_.mouse.host_buttons(held); }
   void key(uint16_t scan_and_char) override { machine_.keyboard.push(scan_and_char); }
   void ctrl_break() override { machine_.keyboard.press_ctrl_break(); }
+
+  LatencyLog* latency = nullptr;
 
  private:
   Machine& machine_;
@@ -177,7 +224,9 @@ struct ShownState {
 class WindowFrontEnd final : public FrontEnd {
  public:
   WindowFrontEnd(const FrontEndOptions& options, Machine& machine)
-      : options_(options), machine_(machine), input_(machine) {}
+      : options_(options), machine_(machine), input_(machine) {
+    input_.latency = latency_.get();
+  }
   ~WindowFrontEnd() override;
 
   // Opens the window; on failure returns false with a one-line reason.
@@ -235,6 +284,7 @@ class WindowFrontEnd final : public FrontEnd {
   std::ofstream record_file_;
   std::unique_ptr<InputRecorder> recorder_;
   std::unique_ptr<RecordingInput> recording_input_;
+  std::unique_ptr<LatencyLog> latency_ = LatencyLog::FromEnvironment();
 
   bool sdl_started_ = false;
   SDL_Window* window_ = nullptr;
@@ -359,6 +409,7 @@ PollKind WindowFrontEnd::poll_kind() const {
 
 void WindowFrontEnd::pump() {
   if (recorder_) recorder_->poll_began();
+  if (latency_) latency_->poll_began();
   const PollKind poll = poll_kind();
   bool busy = take_events(poll);
   const ShownState now_shown = shown_state();
@@ -375,6 +426,7 @@ void WindowFrontEnd::pump() {
     present_if_due();
   }
   sequencer_.poll_done(poll);
+  if (latency_ && poll == PollKind::kMouseState) latency_->state_read();
   at_last_pump_ = shown_state();
 }
 
@@ -484,6 +536,7 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
       int x = 0, y = 0;
       map_.to_picture(event.motion.x, event.motion.y, x, y);
       sequencer_.push(HostEvent::Move(t, x, y));
+      if (latency_) latency_->motion(x, y);
       update_host_pointer(event.motion.x, event.motion.y);
       break;
     }
@@ -538,7 +591,8 @@ void WindowFrontEnd::close_requested() {
   closed_ = true;
   SDL_HideWindow(window_);
   if (recorder_)
-    recorder_->comment("the window was closed here, which ended the run; a replay waits on");
+    recorder_->comment(
+        "the window was closed here, which ended the run; a replay goes on waiting for input");
 }
 
 void WindowFrontEnd::refresh_geometry() {
@@ -609,6 +663,7 @@ void WindowFrontEnd::show_frame() {
   const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
   SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
   SDL_RenderPresent(renderer_);
+  if (latency_) latency_->frame(state.cursor_visible);
   presented_ = state;
   window_dirty_ = false;
   last_frame_ = std::chrono::steady_clock::now();
