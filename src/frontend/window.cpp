@@ -43,6 +43,9 @@ using window::PollKind;
 // wait at once, so only the cost of waking up is saved).
 constexpr int kFirstIdleWaitMs = 4;
 constexpr int kLongestIdleWaitMs = 50;
+// A pass of the program's wait loops polls three times at most: the state,
+// the press count, the keyboard.
+constexpr int kUnreadInputPolls = 3;
 // After the window was closed, the program's exit procedures run; should one
 // of them keep polling for input that can no longer come, it is ended.
 constexpr uint64_t kClosedPollGraceMs = 2000;
@@ -51,10 +54,11 @@ constexpr int16_t kSpeakerAmplitude = 6000;
 
 // Opt-in, for measuring the delay from an input to the frame that shows it:
 // with MORVANEL_LATENCY_LOG=FILE, a line per host motion taken ("move N T X
-// Y") and per frame presented ("frame T N"), T in microseconds, N the latest
-// motion the frame shows. Without the arrow that is the one the program had
-// read by its last mouse-state poll (what it has drawn by now); with the
-// arrow, the one the driver stands at.
+// Y") and per frame presented ("frame T N S"), T in microseconds when the
+// present was done, S when the frame was begun, N the latest motion it
+// shows. Without the arrow that is the one the program had read by its last
+// mouse-state poll (what it has drawn by now); with the arrow, the one the
+// driver stands at.
 class LatencyLog {
  public:
   static std::unique_ptr<LatencyLog> FromEnvironment() {
@@ -71,21 +75,23 @@ class LatencyLog {
   void motion(int x, int y) {
     std::fprintf(file_, "move %llu %lld %d %d\n", static_cast<unsigned long long>(++moves_),
                  static_cast<long long>(now_us()), x, y);
+    std::fflush(file_);
   }
   void applied() { applied_ = moves_; }
   void poll_began() { drawn_ = read_; }
   void state_read() { read_ = applied_; }
-  void frame(bool cursor_visible) {
-    std::fprintf(file_, "frame %lld %llu\n", static_cast<long long>(now_us()),
-                 static_cast<unsigned long long>(cursor_visible ? applied_ : drawn_));
+  void frame(bool cursor_visible, std::chrono::steady_clock::time_point started) {
+    std::fprintf(file_, "frame %lld %llu %lld\n", static_cast<long long>(now_us()),
+                 static_cast<unsigned long long>(cursor_visible ? applied_ : drawn_),
+                 static_cast<long long>(us_of(started)));
+    std::fflush(file_);
   }
 
  private:
-  static int64_t now_us() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+  static int64_t us_of(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
   }
+  static int64_t now_us() { return us_of(std::chrono::steady_clock::now()); }
   std::FILE* file_;
   uint64_t moves_ = 0, applied_ = 0, read_ = 0, drawn_ = 0;
 };
@@ -299,6 +305,7 @@ class WindowFrontEnd final : public FrontEnd {
   ShownState at_last_pump_;
   uint64_t seen_program_moves_ = 0;
   int idle_wait_ms_ = kFirstIdleWaitMs;
+  int unread_input_polls_ = 0;
   bool host_pointer_hidden_ = false;
 
   bool closed_ = false;
@@ -412,9 +419,16 @@ void WindowFrontEnd::pump() {
   if (latency_) latency_->poll_began();
   const PollKind poll = poll_kind();
   bool busy = take_events(poll);
+  if (busy) unread_input_polls_ = kUnreadInputPolls;
   const ShownState now_shown = shown_state();
   if (now_shown != at_last_pump_) busy = true;
   present_if_due();
+  if (unread_input_polls_ > 0) {
+    // Input just handed over is read at one of the next polls of the
+    // program's loop; none of them waits before it has been.
+    --unread_input_polls_;
+    busy = true;
+  }
   if (busy) {
     idle_wait_ms_ = kFirstIdleWaitMs;
   } else {
@@ -422,7 +436,7 @@ void WindowFrontEnd::pump() {
     idle_wait_ms_ = std::min(idle_wait_ms_ * 2, kLongestIdleWaitMs);
     const int frame_due = ms_until_frame_due();
     if (frame_due >= 0) limit = std::min(limit, frame_due);
-    if (wait_for_events(limit)) take_events(poll, false);
+    if (wait_for_events(limit) && take_events(poll, false)) unread_input_polls_ = kUnreadInputPolls;
     present_if_due();
   }
   sequencer_.poll_done(poll);
@@ -646,6 +660,9 @@ void WindowFrontEnd::present_if_due() {
 
 void WindowFrontEnd::show_frame() {
   if (closed_ || !texture_) return;
+  // Frames are paced from their start, so that the time a present takes does
+  // not stretch the interval between them.
+  const auto started = std::chrono::steady_clock::now();
   const ShownState state = shown_state();
   RenderScreen(machine_, rgb_.data());
   if (state.cursor_visible) {
@@ -663,10 +680,10 @@ void WindowFrontEnd::show_frame() {
   const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
   SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
   SDL_RenderPresent(renderer_);
-  if (latency_) latency_->frame(state.cursor_visible);
+  if (latency_) latency_->frame(state.cursor_visible, started);
   presented_ = state;
   window_dirty_ = false;
-  last_frame_ = std::chrono::steady_clock::now();
+  last_frame_ = started;
 }
 
 }  // namespace
