@@ -21,7 +21,31 @@ add_executable(morvanel ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(morvanel PRIVATE morvanel_frontend)
 # At the top of the build tree, beside the picture sets drawn there.
 set_target_properties(morvanel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-if(MORVANEL_WINDOW AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/window.cpp)
+if(MORVANEL_WINDOW AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/window.cpp AND UNIX AND NOT APPLE)
+  # The window is a module the program loads only when a window is asked for,
+  # so that a headless run does not load SDL and all it brings. The module
+  # takes the program's own code from the program: the program exports it,
+  # whole, and the module's calls to itself stay inside it.
+  find_package(SDL2 REQUIRED)
+  add_library(morvanel-window MODULE ${CMAKE_CURRENT_LIST_DIR}/window.cpp
+                                     ${CMAKE_CURRENT_LIST_DIR}/window_module.cpp)
+  target_include_directories(morvanel-window PRIVATE
+    $<TARGET_PROPERTY:morvanel_core,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(morvanel-window PRIVATE SDL2::SDL2)
+  target_link_options(morvanel-window PRIVATE "LINKER:-Bsymbolic-functions")
+  set_target_properties(morvanel-window PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_dependencies(morvanel-window morvanel_font)
+  file(RELATIVE_PATH window_module_dir ${CMAKE_INSTALL_FULL_BINDIR}
+       ${CMAKE_INSTALL_FULL_LIBDIR}/morvanel)
+  target_sources(morvanel PRIVATE ${CMAKE_CURRENT_LIST_DIR}/window_loader.cpp)
+  target_compile_definitions(morvanel PRIVATE MORVANEL_WINDOW_MODULE_DIR="${window_module_dir}")
+  target_link_libraries(morvanel PRIVATE ${CMAKE_DL_LIBS})
+  target_link_options(morvanel PRIVATE "LINKER:--whole-archive" $<TARGET_FILE:morvanel_frontend>
+                      $<TARGET_FILE:morvanel_core> "LINKER:--no-whole-archive")
+  set_target_properties(morvanel PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(morvanel morvanel-window)
+  install(TARGETS morvanel-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/morvanel)
+elseif(MORVANEL_WINDOW AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/window.cpp)
   find_package(SDL2 REQUIRED)
   target_sources(morvanel PRIVATE ${CMAKE_CURRENT_LIST_DIR}/window.cpp)
   target_link_libraries(morvanel PRIVATE SDL2::SDL2)
