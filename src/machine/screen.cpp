@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "machine/machine.h"
 
 namespace mv {
@@ -149,11 +153,87 @@ inline void EightColumnsRgb(const ShownPage& page, uint32_t i, const uint64_t* p
   }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MORVANEL_RENDER_AVX2 1
+
+// For the byte shuffles below: output byte m of 48 (one lane's sixteen
+// pixels) is channel m % 3 of pixel m / 3. For each 16-byte third of them and
+// each channel, which pixel's byte lands where (-1: none, a zero).
+constexpr auto kTripleSlots = [] {
+  std::array<std::array<std::array<int8_t, 32>, 3>, 3> slots{};
+  for (int third = 0; third < 3; ++third)
+    for (int channel = 0; channel < 3; ++channel)
+      for (int m = 0; m < 16; ++m) {
+        const int at = third * 16 + m;
+        const int8_t pixel = at % 3 == channel ? int8_t(at / 3) : int8_t(-1);
+        slots[third][channel][m] = slots[third][channel][m + 16] = pixel;  // both lanes
+      }
+  return slots;
+}();
+
+// Thirty-two pixels (four byte columns) at a time: each plane's bytes are
+// spread to a byte per pixel and tested against the pixel's bit, the four
+// planes make the colour index, three 16-entry lookups give its red, green
+// and blue, and byte shuffles lay those out as R G B triples.
+__attribute__((target("avx2"))) void GraphicsRgbAvx2(const ShownPage& page,
+                                                     const std::array<uint32_t, 16>& colours,
+                                                     uint8_t enable, uint8_t* rgb) {
+  alignas(32) std::array<std::array<uint8_t, 32>, 3> channel_of{};
+  for (int i = 0; i < 32; ++i) {
+    const uint32_t colour = colours[size_t((i & 15) & enable)];
+    channel_of[0][i] = uint8_t(colour >> 16);
+    channel_of[1][i] = uint8_t(colour >> 8);
+    channel_of[2][i] = uint8_t(colour);
+  }
+  const __m256i red_of = _mm256_load_si256(reinterpret_cast<const __m256i*>(channel_of[0].data()));
+  const __m256i green_of =
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(channel_of[1].data()));
+  const __m256i blue_of = _mm256_load_si256(reinterpret_cast<const __m256i*>(channel_of[2].data()));
+  // Lane 0 takes columns 0 and 1 (pixels 0-15), lane 1 columns 2 and 3.
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                          2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i pixel_bit = _mm256_set1_epi64x(int64_t(0x0102040810204080ull));
+  __m256i slots[3][3];
+  for (int third = 0; third < 3; ++third)
+    for (int channel = 0; channel < 3; ++channel)
+      slots[third][channel] =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTripleSlots[third][channel].data()));
+
+  for (uint32_t i = 0; i < ShownPage::kBytes; i += 4, rgb += 96) {
+    __m256i index = _mm256_setzero_si256();
+    for (int p = 0; p < 4; ++p) {
+      uint32_t columns = 0;
+      std::memcpy(&columns, page.plane[p] + i, 4);
+      const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi32(int32_t(columns)), spread);
+      const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(bytes, pixel_bit), pixel_bit);
+      index = _mm256_or_si256(index, _mm256_and_si256(set, _mm256_set1_epi8(char(1 << p))));
+    }
+    const __m256i channels[3] = {_mm256_shuffle_epi8(red_of, index),
+                                 _mm256_shuffle_epi8(green_of, index),
+                                 _mm256_shuffle_epi8(blue_of, index)};
+    __m256i third[3];
+    for (int t = 0; t < 3; ++t)
+      third[t] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(channels[0], slots[t][0]),
+                                                 _mm256_shuffle_epi8(channels[1], slots[t][1])),
+                                 _mm256_shuffle_epi8(channels[2], slots[t][2]));
+    // Lane 0's three thirds, then lane 1's.
+    __m256i* out = reinterpret_cast<__m256i*>(rgb);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(third[0], third[1], 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(third[2], third[0], 0x30));
+    _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(third[1], third[2], 0x31));
+  }
+}
+#endif
+
 void RenderGraphicsRgb(const Ega& ega, uint8_t* rgb) {
   // The colour plane enable register masks the index; folding it into the
-  // pair table keeps it out of the pixel loop.
+  // colour tables keeps it out of the pixel loop.
   const std::array<uint32_t, 16> colours = PaletteRgb(ega);
   const uint8_t enable = ega.attr.color_plane_enable & 0x0F;
+#ifdef MORVANEL_RENDER_AVX2
+  static const bool has_avx2 = __builtin_cpu_supports("avx2");
+  if (has_avx2) return GraphicsRgbAvx2(ShownPage(ega), colours, enable, rgb);
+#endif
   std::array<uint64_t, 256> pair_rgb{};
   for (int pair = 0; pair < 256; ++pair)
     pair_rgb[pair] =
