@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "machine/machine.h"
 
 namespace mv {
@@ -291,6 +295,83 @@ void put_plane_row_words(uint8_t* d, const uint8_t* window, int shift, const uin
   }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MORVANEL_IMAGES_AVX2 1
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Thirty-two bytes of a row moved `shift` bits towards the left edge: byte k
+// is (p[k] << shift) | (p[k + 1] >> (8 - shift)). The shifts run on 16-bit
+// lanes; the bits they carry into the neighbouring byte are masked off.
+struct ByteShiftAvx2 {
+  __m128i left, right;
+  __m256i keep_high, keep_low;
+};
+
+__attribute__((target("avx2"))) ByteShiftAvx2 MakeByteShift(int shift) {
+  return {_mm_cvtsi32_si128(shift), _mm_cvtsi32_si128(8 - shift),
+          _mm256_set1_epi8(char(uint8_t(0xFF << shift))),
+          _mm256_set1_epi8(char(uint8_t(0xFF >> (8 - shift))))};
+}
+
+__attribute__((target("avx2"))) inline __m256i Shifted(const ByteShiftAvx2& b, const uint8_t* p) {
+  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+  return _mm256_or_si256(_mm256_and_si256(_mm256_sll_epi16(here, b.left), b.keep_high),
+                         _mm256_and_si256(_mm256_srl_epi16(next, b.right), b.keep_low));
+}
+
+template <Op op>
+__attribute__((target("avx2"))) inline __m256i Combine(__m256i dst, __m256i src) {
+  if constexpr (op == Op::kCopy) return src;
+  if constexpr (op == Op::kXor) return _mm256_xor_si256(dst, src);
+  if constexpr (op == Op::kOr) return _mm256_or_si256(dst, src);
+  if constexpr (op == Op::kAnd) return _mm256_and_si256(dst, src);
+  if constexpr (op == Op::kNot) return _mm256_xor_si256(src, _mm256_set1_epi8(char(0xFF)));
+}
+
+// put_rows' fast path 32 bytes at a time: masks[c] holds the bits of chunk c
+// that the span covers.
+template <Op op>
+__attribute__((target("avx2"))) void put_rows_avx2(const uint8_t* image, const ImageHeader& h,
+                                                   int top, const Rect& r, const Span& s,
+                                                   int window_start, int shift,
+                                                   const uint8_t* mask_bytes, int chunks,
+                                                   const uint8_t* image_end, int first_bit) {
+  const ByteShiftAvx2 shifted = MakeByteShift(shift);
+  __m256i masks[3];
+  for (int c = 0; c < chunks; ++c)
+    masks[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask_bytes + 32 * c));
+  const int columns = s.c1 - s.c0 + 1;
+  const uint32_t image_row_bytes = uint32_t(h.row_plane_bytes) * kPlaneCount;
+  for (int p = 0; p < kPlaneCount; ++p) {
+    uint8_t* const plane = page_start(g.active_page, p);
+    for (int y = r.y1; y <= r.y2; ++y) {
+      const uint8_t* source =
+          image + kImageHeaderBytes + uint32_t(y - top) * image_row_bytes + p * h.row_plane_bytes;
+      uint8_t* screen = plane + uint32_t(y) * Ega::kBytesPerRow + uint32_t(s.c0);
+      const uint8_t* window = source + window_start;
+      if (window + 32 * chunks + 32 > image_end) {
+        put_plane_row_checked<op>(screen, columns, s.first_mask, s.last_mask, source,
+                                  h.row_plane_bytes, first_bit);
+        continue;
+      }
+      for (int c = 0; c < chunks; ++c) {
+        __m256i* at = reinterpret_cast<__m256i*>(screen + 32 * c);
+        const __m256i d = _mm256_loadu_si256(at);
+        const __m256i put = Combine<op>(d, Shifted(shifted, window + 32 * c));
+        _mm256_storeu_si256(
+            at, _mm256_or_si256(_mm256_andnot_si256(masks[c], d), _mm256_and_si256(masks[c], put)));
+      }
+    }
+  }
+}
+
+#endif
+
 template <Op op>
 void put_rows(const uint8_t* image, const ImageHeader& h, int left, int top, const Rect& r) {
   const Span s = span_of(r.x1, r.x2);
@@ -308,6 +389,14 @@ void put_rows(const uint8_t* image, const ImageHeader& h, int left, int top, con
   const int shift = first_bit - window_start * 8;
   const uint32_t image_row_bytes = uint32_t(h.row_plane_bytes) * kPlaneCount;
   const uint8_t* image_end = image + kImageHeaderBytes + uint32_t(h.height) * image_row_bytes;
+#ifdef MORVANEL_IMAGES_AVX2
+  if (HasAvx2()) {
+    std::array<uint8_t, 96> wide_masks{};
+    std::memcpy(wide_masks.data(), mask_bytes.data(), size_t(columns));
+    return put_rows_avx2<op>(image, h, top, r, s, window_start, shift, wide_masks.data(),
+                             (columns + 31) / 32, image_end, first_bit);
+  }
+#endif
   for (int p = 0; p < kPlaneCount; ++p) {
     uint8_t* const plane = page_start(g.active_page, p);
     for (int y = r.y1; y <= r.y2; ++y) {
