@@ -69,17 +69,15 @@ class Dos::DirectoryListings {
   // exists, else the first case-insensitive match in name order (so the choice
   // does not depend on directory order), else the component as given.
   fs::path match(const fs::path& dir, std::string_view component) {
-    fs::path exact = dir / fs::path(std::string(component));
     std::error_code ec;
+    const fs::file_time_type modified = fs::last_write_time(dir, ec);
+    Listing* kept = ec ? nullptr : &listings_[dir.native()];
+    if (kept && kept->settled && kept->modified == modified) return pick(*kept, dir, component);
+    fs::path exact = dir / fs::path(std::string(component));
     if (fs::exists(fs::symlink_status(exact, ec))) return exact;
-    const Listing& listing = listing_of(dir);
-    // Sorted without regard to case, then by name: the first of equal keys is the earliest name.
-    auto it = std::lower_bound(listing.names.begin(), listing.names.end(), component,
-                               [](const std::string& entry, std::string_view key) {
-                                 return LessIgnoringAsciiCase(entry, key);
-                               });
-    if (it != listing.names.end() && SameIgnoringAsciiCase(*it, component)) return dir / *it;
-    return exact;
+    if (!kept) return pick(read(dir, {}, false, scratch_), dir, component);
+    const bool settled = modified + kSettledDirectoryAge < fs::file_time_type::clock::now();
+    return pick(read(dir, modified, settled, *kept), dir, component);
   }
 
  private:
@@ -89,14 +87,18 @@ class Dos::DirectoryListings {
     std::vector<std::string> names;
   };
 
-  const Listing& listing_of(const fs::path& dir) {
-    std::error_code ec;
-    const fs::file_time_type modified = fs::last_write_time(dir, ec);
-    if (ec) return read(dir, fs::file_time_type{}, false, scratch_);
-    Listing& kept = listings_[dir.native()];
-    if (kept.settled && kept.modified == modified) return kept;
-    const bool settled = modified + kSettledDirectoryAge < fs::file_time_type::clock::now();
-    return read(dir, modified, settled, kept);
+  // Sorted without regard to case, then by name: of the names equal to the
+  // component but for case, the exact one if there, else the earliest.
+  static fs::path pick(const Listing& listing, const fs::path& dir, std::string_view component) {
+    auto it = std::lower_bound(listing.names.begin(), listing.names.end(), component,
+                               [](const std::string& entry, std::string_view key) {
+                                 return LessIgnoringAsciiCase(entry, key);
+                               });
+    const auto first = it;
+    for (; it != listing.names.end() && SameIgnoringAsciiCase(*it, component); ++it)
+      if (*it == component) return dir / *it;
+    if (first != it) return dir / *first;
+    return dir / fs::path(std::string(component));
   }
 
   static const Listing& read(const fs::path& dir, fs::file_time_type modified, bool settled,

@@ -70,6 +70,19 @@ TEST_F(DosListingTest, ChangesToASettledDirectoryShowInTheNextLookup) {
   }
 }
 
+TEST_F(DosListingTest, ASettledListingAnswersAsTheDirectoryWould) {
+  for (const char* name : {"a.txt", "A.txt", "Pic.PCX", "PIC.pcx"}) Touch(name);
+  Settle();
+  for (int pass = 0; pass < 2; ++pass) {  // read, then from the listing
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(Resolve("a.txt"), dir_ / "a.txt");  // an exact name wins over an earlier one
+    EXPECT_EQ(Resolve("A.txt"), dir_ / "A.txt");
+    EXPECT_EQ(Resolve("a.TXT"), dir_ / "A.txt");  // else the first in name order
+    EXPECT_EQ(Resolve("pic.pcx"), dir_ / "PIC.pcx");
+    EXPECT_EQ(Resolve("none.pcx"), dir_ / "none.pcx");
+  }
+}
+
 // A change in the same timestamp tick as the reading of the directory leaves
 // its time unchanged: a listing of a directory changed just now is not kept.
 TEST_F(DosListingTest, AListingReadRightAfterAChangeIsNotReused) {
