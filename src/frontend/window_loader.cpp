@@ -28,8 +28,11 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const FrontEndOptions& options, Mac
     // Never unloaded: the front-end's code stays in use to the end of the run.
     void* module = dlopen(module_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     void* entry = module ? dlsym(module, kWindowModuleEntry) : nullptr;
-    if (entry) return reinterpret_cast<WindowModuleEntry>(entry)(options, machine, error);
-    reason = dlerror();
+    if (entry)
+      return std::unique_ptr<FrontEnd>(
+          reinterpret_cast<WindowModuleEntry>(entry)(options, machine, error));
+    const char* why = dlerror();
+    reason = why ? why : module_path.string() + " has no entry";
   }
   error = "the window front-end cannot be loaded (" + reason + "); use --headless";
   return nullptr;

@@ -4,7 +4,7 @@
 
 #include "frontend/window.h"
 
-extern "C" __attribute__((visibility("default"))) std::unique_ptr<mv::FrontEnd>
-morvanel_make_window(const mv::FrontEndOptions& options, mv::Machine& machine, std::string& error) {
-  return mv::MakeWindowFrontEnd(options, machine, error);
+extern "C" __attribute__((visibility("default"))) mv::FrontEnd* morvanel_make_window(
+    const mv::FrontEndOptions& options, mv::Machine& machine, std::string& error) {
+  return mv::MakeWindowFrontEnd(options, machine, error).release();
 }

@@ -13,7 +13,7 @@ class Machine;
 
 inline constexpr const char* kWindowModuleFile = "libmorvanel-window.so";
 inline constexpr const char* kWindowModuleEntry = "morvanel_make_window";
-using WindowModuleEntry = std::unique_ptr<FrontEnd> (*)(const FrontEndOptions&, Machine&,
-                                                        std::string& error);
+// Hands over the front-end it made, or nothing with a one-line reason in error.
+using WindowModuleEntry = FrontEnd* (*)(const FrontEndOptions&, Machine&, std::string& error);
 
 }  // namespace mv
