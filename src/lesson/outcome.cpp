@@ -97,7 +97,8 @@ bool PresentScene(StateBlock& s) {
   GetImage(x1, y1, x2, y2, im.PanelSave);
   Bar(x1, y1, x2, y2);
 
-  const std::string picture = (right ? "r" : "l") + s.SA[s.I].str();
+  std::string picture(1, right ? 'r' : 'l');
+  picture += s.SA[s.I].view();
   const std::string caption = s.SD[s.I].str();
   if (right) {
     Show(s, caption, panel_x + w + 1, panel_y);
