@@ -9,6 +9,7 @@
 #endif
 
 #include "machine/machine.h"
+#include "platform/adapter_state.h"
 
 namespace mv {
 
@@ -99,22 +100,6 @@ uint8_t* page_row(int page, int y, int plane) {
 // store before it at the same low address bits.
 uint8_t* page_start(int page, int plane) {
   return page_row(page, 0, plane);
-}
-
-// What a plain write-mode-0 drawing leaves in the adapter.
-void leave_adapter_plain() {
-  Ega& ega = machine().ega;
-  ega.out(port::kGcIndex, 5);
-  ega.out(port::kGcData, 0x00);
-  ega.out(port::kGcIndex, 3);
-  ega.out(port::kGcData, 0x00);
-  ega.out(port::kGcIndex, 1);
-  ega.out(port::kGcData, 0x00);
-  ega.out(port::kGcIndex, 8);
-  ega.out(port::kGcData, 0xFF);
-  ega.out(port::kSeqIndex, 2);
-  ega.out(port::kSeqData, 0x0F);
-  ega.touch();
 }
 
 void set_start_address(uint16_t start) {
@@ -465,7 +450,7 @@ void InitGraph(int& driver, int& mode, const std::string& /*driver_path: built i
   g.fill_colour = kDefaultFillColour;
   g.write_mode = 0;
   g.cp_x = g.cp_y = 0;
-  leave_adapter_plain();
+  LeaveAdapterPlain();
   g.result = gfx::grOk;
 }
 
@@ -549,7 +534,7 @@ void ClearDevice() {
   for (int p = 0; p < kPlaneCount; ++p)
     std::memset(page_row(g.active_page, 0, p), 0, size_t(Ega::kHeight) * Ega::kBytesPerRow);
   g.cp_x = g.cp_y = 0;
-  leave_adapter_plain();
+  LeaveAdapterPlain();
 }
 
 void SetActivePage(int page) {
@@ -611,7 +596,7 @@ void Bar(int x1, int y1, int x2, int y2) {
       d[s.c1] = combine_masked<Op::kCopy>(d[s.c1], value, s.last_mask);
     }
   }
-  leave_adapter_plain();
+  LeaveAdapterPlain();
 }
 
 void PutPixel(int x, int y, int colour) {
@@ -625,7 +610,7 @@ void PutPixel(int x, int y, int colour) {
     uint8_t& b = page_row(g.active_page, y, p)[x >> 3];
     b = (colour >> p) & 1 ? uint8_t(b | bit) : uint8_t(b & ~bit);
   }
-  leave_adapter_plain();
+  LeaveAdapterPlain();
 }
 
 int GetPixel(int x, int y) {
@@ -729,7 +714,7 @@ void PutImage(int x, int y, const void* buffer, int mode) {
       put_rows<Op::kNot>(image, h, left, top, r);
       break;
   }
-  leave_adapter_plain();
+  LeaveAdapterPlain();
 }
 
 void GetViewSettings(ViewPortType& view) {

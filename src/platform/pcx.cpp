@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "platform/adapter_state.h"
 
 namespace mv {
 
@@ -186,17 +187,6 @@ void put_row(uint8_t* row, const uint8_t* line, size_t decoded, const Placement&
   }
 }
 
-void leave_adapter_plain() {
-  Ega& ega = machine().ega;
-  ega.out(port::kGcIndex, 5);
-  ega.out(port::kGcData, 0x00);
-  ega.out(port::kGcIndex, 8);
-  ega.out(port::kGcData, 0xFF);
-  ega.out(port::kSeqIndex, 2);
-  ega.out(port::kSeqData, 0x0F);
-  ega.touch();
-}
-
 // Rows the drawing visits: from the top of the picture down to the page's
 // last row at most.
 int rows_drawn(const Header& h, const DisplayType& display, int y) {
@@ -247,7 +237,7 @@ int16_t draw(const Header& h, const DisplayType& display, int x, int y, int page
         put_row(row_of(p, screen_y), blank.data(), blank.size(), at);
     }
   }
-  leave_adapter_plain();
+  LeaveAdapterPlain();
   return result;
 }
 
