@@ -6,15 +6,10 @@
 //
 // Skipped, saying why, without Xvfb, xdotool, xwd and netpbm, or without the window.
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,105 +20,18 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/x_session.h"
 
+namespace mv::test {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool OnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && access((fs::path(dir) / tool).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-bool Shell(const std::string& command) {
-  return std::system(command.c_str()) == 0;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-// Starts a program with standard output and error going to files.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
-            bool without_display = false) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e)
-    if (!without_display || std::string_view(*e).substr(0, 8) != "DISPLAY=") env.push_back(*e);
-  env.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// The exit status, or nothing when the program had to be killed after the time limit.
-std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-    std::this_thread::sleep_for(10ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return std::nullopt;
-}
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t at(int x, int y) const {
-    const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-};
-
-Image ReadPpm(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  Image image;
-  int maxval = 0;
-  in >> magic >> image.width >> image.height >> maxval;
-  in.get();
-  if (magic != "P6" || image.width <= 0 || image.height <= 0) return {};
-  const int bytes = maxval > 255 ? 2 : 1;
-  std::vector<uint8_t> raw(size_t(image.width) * size_t(image.height) * 3 * size_t(bytes));
-  in.read(reinterpret_cast<char*>(raw.data()), std::streamsize(raw.size()));
-  image.rgb.resize(raw.size() / size_t(bytes));
-  for (size_t i = 0; i < image.rgb.size(); ++i) image.rgb[i] = raw[i * size_t(bytes)];
-  return image;
 }
 
 // A crude stand-in for a window manager: asks the window to close as one
@@ -174,45 +82,6 @@ bool AskWindowToClose(unsigned long window) {
   return sent;
 }
 
-// One virtual display for the whole suite.
-class VirtualDisplay {
- public:
-  static std::string Start() {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string fd = std::to_string(pipe_fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
-                                     "0",    "1600x1200x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_fds[1]);
-    std::string number;
-    if (spawned == 0) {
-      char c = 0;
-      while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
-    }
-    close(pipe_fds[0]);
-    return number.empty() ? std::string() : ":" + number;
-  }
-  static void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  static inline pid_t pid_ = -1;
-};
-
 constexpr int kScale = 2;  // so the picture fills a 1280 x 960 window
 constexpr int kWindowW = 640 * kScale, kWindowH = 480 * kScale;
 
@@ -224,31 +93,19 @@ struct Placement {
   int window_y(int y) const { return top + int((y + 0.5) * h / 350); }
 };
 
-class WindowScenario : public testing::Test {
+class WindowScenario : public XSessionTest<WindowScenario> {
  protected:
   static void SetUpTestSuite() {
 #ifdef WINDOW_PROBE_BINARY
-    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwdtopnm", "pngtopnm", "xwininfo"})
-      if (!OnPath(tool)) missing_ += std::string(" ") + tool;
-    if (missing_.empty()) {
-      display_ = VirtualDisplay::Start();
-      if (display_.empty())
-        missing_ = " a working Xvfb";
-      else
-        setenv("DISPLAY", display_.c_str(), 1);
-    }
+    OpenSession({"Xvfb", "xdotool", "xwd", "xwdtopnm", "pngtopnm", "xwininfo"});
 #else
     missing_ = " a build with the window";
 #endif
-    // No sound card is needed to hear nothing.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-  }
-  static void TearDownTestSuite() {
-    VirtualDisplay::Stop();
   }
 
   void SetUp() override {
-    if (!missing_.empty()) GTEST_SKIP() << "needs" << missing_;
+    XSessionTest::SetUp();
+    if (IsSkipped()) return;
     dir_ =
         fs::temp_directory_path() / ("window_scenario_" + std::to_string(getpid()) + "_" +
                                      testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -273,33 +130,19 @@ class WindowScenario : public testing::Test {
     ASSERT_GT(pid_, 0);
     window_ = Capture("timeout 10 xdotool search --sync --all --onlyvisible --pid " +
                       std::to_string(pid_) + " --name '^MORVANEL$' | head -1");
-    while (!window_.empty() && (window_.back() == '\n' || window_.back() == ' '))
-      window_.pop_back();
     ASSERT_FALSE(window_.empty()) << "no window appeared";
 #endif
   }
 
-  // Waits until the module has written a step code (through the shared area).
   bool WaitStep(uint16_t code, std::chrono::milliseconds limit = 10s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      const std::string area = ReadText(dir_ / "comm");
-      if (area.size() >= 4 && (uint8_t(area[2]) | uint8_t(area[3]) << 8) == code) {
-        std::this_thread::sleep_for(200ms);  // a frame or more, and the window's own follow-up
-        return true;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return mv::test::WaitStep(dir_ / "comm", code, limit);
   }
 
   void X(const std::string& xdotool_args) {
-    ASSERT_TRUE(Shell("xdotool " + xdotool_args)) << xdotool_args;
-    std::this_thread::sleep_for(80ms);
+    Xdotool(xdotool_args);
   }
   void MoveTo(const Placement& p, int x, int y) {
-    X("mousemove --window " + window_ + " " + std::to_string(p.window_x(x)) + " " +
-      std::to_string(p.window_y(y)));
+    MovePointer(window_, p.window_x(x), p.window_y(y));
   }
 
   std::optional<int> Finish(std::chrono::milliseconds limit = 10s) {
@@ -308,29 +151,20 @@ class WindowScenario : public testing::Test {
     return status;
   }
   std::vector<std::string> Out() const {
-    return Lines(ReadText(dir_ / "out.txt"));
+    return Lines(ReadFile(dir_ / "out.txt"));
   }
   std::string Err() const {
-    return ReadText(dir_ / "err.txt");
+    return ReadFile(dir_ / "err.txt");
   }
 
-  // The window as the screen shows it (the whole screen is read: the
-  // window's own visual need not be the screen's).
-  Image Shot() {
-    const std::string info = Capture("xwininfo -id " + window_);
-    auto field = [&info](const std::string& name) {
-      const size_t at = info.find(name);
-      return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
-    };
-    const int left = field("Absolute upper-left X:"), top = field("Absolute upper-left Y:");
-    const int width = field("Width:"), height = field("Height:");
-    const fs::path ppm = dir_ / "screen.ppm";
-    if (!Shell("xwd -root -silent | xwdtopnm > " + ppm.string() + " 2>/dev/null")) return {};
-    const Image screen = ReadPpm(ppm);
+  // The window as the screen shows it.
+  RgbImage Shot() {
+    const auto [left, top, width, height] = WindowOnScreen(window_);
+    const RgbImage screen = ReadScreen(dir_ / "screen.ppm");
     if (left < 0 || top < 0 || width <= 0 || left + width > screen.width ||
         top + height > screen.height)
       return {};
-    Image shot{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
+    RgbImage shot{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
     for (int y = 0; y < height; ++y)
       std::copy_n(&screen.rgb[(size_t(top + y) * size_t(screen.width) + size_t(left)) * 3],
                   size_t(width) * 3, &shot.rgb[size_t(y) * size_t(width) * 3]);
@@ -338,7 +172,7 @@ class WindowScenario : public testing::Test {
   }
 
   // The same module run headless, to the same point: the screen it should show.
-  Image Expected(const std::string& words, const std::string& script_before_shot) {
+  RgbImage Expected(const std::string& words, const std::string& script_before_shot) {
 #ifdef WINDOW_PROBE_BINARY
     const fs::path script = dir_ / "expected.script", png = dir_ / "expected.png";
     std::ofstream(script) << script_before_shot << "\nshot " << png.string() << "\nkey esc\n";
@@ -361,8 +195,6 @@ class WindowScenario : public testing::Test {
   fs::path dir_;
   pid_t pid_ = -1;
   std::string window_;
-  static inline std::string missing_;
-  static inline std::string display_;
 };
 
 struct Comparison {
@@ -373,38 +205,39 @@ struct Comparison {
 // Every picture pixel's middle against the expected screen, except within
 // the arrow's box at (skip_x, skip_y); and every pixel of the window's picture
 // area for colours a sharp scaling cannot make.
-Comparison Compare(const Image& shot, const Placement& p, const Image& expected, int skip_x,
+Comparison Compare(const RgbImage& shot, const Placement& p, const RgbImage& expected, int skip_x,
                    int skip_y) {
   Comparison c;
   std::set<uint32_t> palette = {0x000000, 0xFFFFFF};
   for (int y = 0; y < 350; ++y)
     for (int x = 0; x < 640; ++x) {
-      palette.insert(expected.at(x, y));
+      palette.insert(expected.pixel(x, y));
       const bool under_arrow = x >= skip_x && x < skip_x + 12 && y >= skip_y && y < skip_y + 16;
-      if (!under_arrow && shot.at(p.window_x(x), p.window_y(y)) != expected.at(x, y))
+      if (!under_arrow && shot.pixel(p.window_x(x), p.window_y(y)) != expected.pixel(x, y))
         ++c.mismatches;
     }
   for (int y = p.top; y < p.top + p.h; ++y)
-    for (int x = p.left; x < p.left + p.w; ++x) c.foreign_colours += !palette.count(shot.at(x, y));
+    for (int x = p.left; x < p.left + p.w; ++x)
+      c.foreign_colours += !palette.count(shot.pixel(x, y));
   return c;
 }
 
 TEST_F(WindowScenario, GraphicsPageShowsSharpInTheMonitorsShapeWithTheDriversArrow) {
   StartProbe("graphics mouse setpos 300 200 step 0101 waitkey halt 3");
   ASSERT_TRUE(WaitStep(0x0101));
-  const Image shot = Shot();
+  const RgbImage shot = Shot();
   ASSERT_EQ(shot.width, kWindowW);
   ASSERT_EQ(shot.height, kWindowH);
-  const Image expected = Expected("graphics mouse setpos 300 200 waitkey halt 3", "wait 5");
+  const RgbImage expected = Expected("graphics mouse setpos 300 200 waitkey halt 3", "wait 5");
   ASSERT_EQ(expected.width, 640);
   const Placement p;
   const Comparison c = Compare(shot, p, expected, 300, 200);
   EXPECT_EQ(c.mismatches, 0);
   EXPECT_EQ(c.foreign_colours, 0) << "blurred";
   // The arrow: its tip on the pointer, white inside, over a grey column.
-  EXPECT_EQ(shot.at(p.window_x(300), p.window_y(200)), 0x000000u);
-  EXPECT_EQ(shot.at(p.window_x(301), p.window_y(204)), 0xFFFFFFu);
-  EXPECT_EQ(expected.at(301, 204), 0xAAAAAAu);
+  EXPECT_EQ(shot.pixel(p.window_x(300), p.window_y(200)), 0x000000u);
+  EXPECT_EQ(shot.pixel(p.window_x(301), p.window_y(204)), 0xFFFFFFu);
+  EXPECT_EQ(expected.pixel(301, 204), 0xAAAAAAu);
   X("key Return");
   EXPECT_EQ(Finish(), 3);
 }
@@ -413,8 +246,8 @@ TEST_F(WindowScenario, FatalMessageInTextModeShowsAndReachesStandardError) {
   const std::string words = "text fatal step 0101 waitkey";
   StartProbe(words);
   ASSERT_TRUE(WaitStep(0x0101));
-  const Image shot = Shot();
-  const Image expected = Expected(words, "wait 5");
+  const RgbImage shot = Shot();
+  const RgbImage expected = Expected(words, "wait 5");
   ASSERT_EQ(expected.width, 640);
   const Comparison c = Compare(shot, Placement{}, expected, -100, -100);
   EXPECT_EQ(c.mismatches, 0);
@@ -489,7 +322,7 @@ TEST_F(WindowScenario, ResizedWindowKeepsTheShapeLetterboxedAndThePointerMapped)
   ASSERT_TRUE(WaitStep(0x0101));
   X("windowsize " + window_ + " 1000 1000");
   std::this_thread::sleep_for(300ms);
-  const Image shot = Shot();
+  const RgbImage shot = Shot();
   ASSERT_EQ(shot.width, 1000);
   ASSERT_EQ(shot.height, 1000);
   const Placement p{180, 260, 640, 480};
@@ -497,7 +330,7 @@ TEST_F(WindowScenario, ResizedWindowKeepsTheShapeLetterboxedAndThePointerMapped)
   EXPECT_EQ(c.mismatches, 0);
   EXPECT_EQ(c.foreign_colours, 0);
   for (const auto& border : {std::pair{10, 500}, {990, 500}, {500, 10}, {500, 990}})
-    EXPECT_EQ(shot.at(border.first, border.second), 0x000000u);
+    EXPECT_EQ(shot.pixel(border.first, border.second), 0x000000u);
   MoveTo(p, 400, 200);
   X("click 1");
   EXPECT_EQ(Finish(), 0);
@@ -517,25 +350,24 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
                  dir_ / "out.txt", dir_ / "err.txt");
     window_ = Capture("timeout 10 xdotool search --sync --all --onlyvisible --pid " +
                       std::to_string(pid_) + " --name '^MORVANEL$' | head -1");
-    while (!window_.empty() && window_.back() == '\n') window_.pop_back();
     return !window_.empty() && WaitStep(0x0C09);
   };
   ASSERT_TRUE(start());
-  const Image shot = Shot();
+  const RgbImage shot = Shot();
   const fs::path script = dir_ / "title.script", png = dir_ / "title.png";
   std::ofstream(script) << "wait-step 0C09\nshot " << png.string() << "\n";
   WaitExit(Spawn({MORVANEL_BINARY, "--headless", "--lang", "en", "--script", script.string()},
                  dir_ / "headless.out", dir_ / "headless.err"),
            30s);
   ASSERT_TRUE(Shell("pngtopnm " + png.string() + " > " + (dir_ / "title.ppm").string()));
-  const Image expected = ReadPpm(dir_ / "title.ppm");
+  const RgbImage expected = ReadPpm(dir_ / "title.ppm");
   ASSERT_EQ(expected.width, 640);
   const Placement p;
   const Comparison c = Compare(shot, p, expected, 75, 312);
   EXPECT_EQ(c.mismatches, 0);
   EXPECT_EQ(c.foreign_colours, 0);
-  EXPECT_EQ(shot.at(p.window_x(75), p.window_y(312)), 0x000000u);
-  EXPECT_EQ(shot.at(p.window_x(76), p.window_y(315)), 0xFFFFFFu);
+  EXPECT_EQ(shot.pixel(p.window_x(75), p.window_y(312)), 0x000000u);
+  EXPECT_EQ(shot.pixel(p.window_x(76), p.window_y(315)), 0xFFFFFFu);
 
   X("key Return");
   EXPECT_TRUE(WaitStep(0x0E13)) << "the board never polled";
@@ -561,3 +393,4 @@ TEST_F(WindowScenario, WithoutADisplayOneLineNamesHeadless) {
 }
 
 }  // namespace
+}  // namespace mv::test
