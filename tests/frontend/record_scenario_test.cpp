@@ -61,16 +61,7 @@ class RecordScenario : public XSessionTest<RecordScenario> {
                   Made("pictures"), "--module-dir", Made("recorded"), "--comm-area", Path("comm"),
                   "--trace", Path("recorded.trace"), "--record", Path("run.script")},
                  dir_ / "recorded.out", dir_ / "recorded.err");
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (window_.empty() && std::chrono::steady_clock::now() < until) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
-      window_ = Capture("xdotool search --all --onlyvisible --pid " + std::to_string(pid_) +
-                        " --name '^MORVANEL$' 2>/dev/null | head -1");
-      if (window_.empty()) std::this_thread::sleep_for(50ms);
-    }
+    window_ = FindWindow(pid_);
     return !window_.empty();
   }
 

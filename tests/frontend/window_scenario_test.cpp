@@ -128,8 +128,7 @@ class WindowScenario : public XSessionTest<WindowScenario> {
     for (std::string w; in >> w;) args.push_back(w);
     pid_ = Spawn(args, dir_ / "out.txt", dir_ / "err.txt");
     ASSERT_GT(pid_, 0);
-    window_ = Capture("timeout 10 xdotool search --sync --all --onlyvisible --pid " +
-                      std::to_string(pid_) + " --name '^MORVANEL$' | head -1");
+    window_ = FindWindow(pid_);
     ASSERT_FALSE(window_.empty()) << "no window appeared";
 #endif
   }
@@ -348,8 +347,7 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
     pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--scale", std::to_string(kScale), "--comm-area",
                   (dir_ / "comm").string()},
                  dir_ / "out.txt", dir_ / "err.txt");
-    window_ = Capture("timeout 10 xdotool search --sync --all --onlyvisible --pid " +
-                      std::to_string(pid_) + " --name '^MORVANEL$' | head -1");
+    window_ = FindWindow(pid_);
     return !window_.empty() && WaitStep(0x0C09);
   };
   ASSERT_TRUE(start());

@@ -196,6 +196,24 @@ inline bool WaitStep(const fs::path& comm_area, uint16_t code,
 }
 
 // Runs xdotool and gives the program a moment to take the input in.
+// The program's window, once it is on the screen. The search is repeated
+// rather than left to xdotool's own waiting, which gives up with an X error
+// when a window it is looking at goes away meanwhile (SDL makes short-lived
+// ones at start); empty when the program ends first or the time runs out.
+inline std::string FindWindow(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    siginfo_t ended{};  // looked at, not reaped: the caller still waits for the program
+    if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid)
+      return {};
+    std::string window = Capture("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                                 " --name '^MORVANEL$' 2>/dev/null | head -1");
+    if (!window.empty()) return window;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {};
+}
+
 inline void Xdotool(const std::string& args) {
   ASSERT_TRUE(Shell("xdotool " + args)) << args;
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
