@@ -200,7 +200,8 @@ inline bool WaitStep(const fs::path& comm_area, uint16_t code,
 // rather than left to xdotool's own waiting, which gives up with an X error
 // when a window it is looking at goes away meanwhile (SDL makes short-lived
 // ones at start); empty when the program ends first or the time runs out.
-inline std::string FindWindow(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+inline std::string FindWindow(pid_t pid,
+                              std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
     siginfo_t ended{};  // looked at, not reaped: the caller still waits for the program
