@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/window_input.h"
+#include "frontend/input_sequencing.h"
 
 namespace mv {
 
@@ -84,9 +84,9 @@ class InputRecorder {
 };
 
 // Hands input on to the machine and writes it down as the module sees it.
-class RecordingInput : public window::InputSink {
+class RecordingInput : public interactive::InputSink {
  public:
-  RecordingInput(window::InputSink& machine_input, const Machine& machine, InputRecorder& recorder)
+  RecordingInput(interactive::InputSink& machine_input, const Machine& machine, InputRecorder& recorder)
       : machine_input_(machine_input), machine_(machine), recorder_(recorder) {}
 
   void move_to(int x, int y) override;
@@ -95,7 +95,7 @@ class RecordingInput : public window::InputSink {
   void ctrl_break() override;
 
  private:
-  window::InputSink& machine_input_;
+  interactive::InputSink& machine_input_;
   const Machine& machine_;
   InputRecorder& recorder_;
 };

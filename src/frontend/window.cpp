@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "frontend/record.h"
-#include "frontend/window_cursor.h"
-#include "frontend/window_geometry.h"
-#include "frontend/window_input.h"
-#include "frontend/window_keys.h"
+#include "frontend/cursor_overlay.h"
+#include "frontend/picture_geometry.h"
+#include "frontend/input_sequencing.h"
+#include "frontend/key_map.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "platform/crt.h"
@@ -35,8 +35,8 @@ namespace mv {
 
 namespace {
 
-using window::HostEvent;
-using window::PollKind;
+using interactive::HostEvent;
+using interactive::PollKind;
 
 // A poll that sees nothing new waits for an event before it returns: a few
 // milliseconds at first, longer while nothing keeps happening (events end the
@@ -97,7 +97,7 @@ class LatencyLog {
 };
 
 // The one place where input reaches the machine.
-class MachineInput : public window::InputSink {
+class MachineInput : public interactive::InputSink {
  public:
   explicit MachineInput(Machine& machine) : machine_(machine) {}
   void move_to(int x, int y) override {
@@ -260,8 +260,8 @@ class WindowFrontEnd final : public FrontEnd {
   // Takes the host's events into the machine; returns whether any reached it.
   // Without pump_host only what the event wait has already gathered is taken.
   bool take_events(PollKind poll, bool pump_host = true);
-  window::InputSink& input_sink() {
-    return recording_input_ ? static_cast<window::InputSink&>(*recording_input_) : input_;
+  interactive::InputSink& input_sink() {
+    return recording_input_ ? static_cast<interactive::InputSink&>(*recording_input_) : input_;
   }
   bool start_recording(std::string& error);
   void translate(const SDL_Event& event);
@@ -284,7 +284,7 @@ class WindowFrontEnd final : public FrontEnd {
   const FrontEndOptions options_;
   Machine& machine_;
   MachineInput input_;
-  window::InputSequencer sequencer_;
+  interactive::InputSequencer sequencer_;
   Speaker speaker_;
 
   std::ofstream record_file_;
@@ -296,7 +296,7 @@ class WindowFrontEnd final : public FrontEnd {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  window::PointerMap map_;
+  interactive::PointerMap map_;
   double frame_interval_ms_ = 1000.0 / 60;
 
   std::vector<uint8_t> rgb_ = std::vector<uint8_t>(kScreenRgbBytes);
@@ -343,20 +343,20 @@ bool WindowFrontEnd::open(std::string& error) {
 
   int scale = options_.scale;
   if (scale <= 0) {
-    SDL_Rect usable{0, 0, window::kFaceWidth, window::kFaceHeight};
+    SDL_Rect usable{0, 0, interactive::kFaceWidth, interactive::kFaceHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
-    scale = window::FitScale(usable.w, usable.h);
+    scale = interactive::FitScale(usable.w, usable.h);
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("MORVANEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             window::kFaceWidth * scale, window::kFaceHeight * scale, flags);
+                             interactive::kFaceWidth * scale, interactive::kFaceHeight * scale, flags);
   if (!window_) {
     error = std::string("cannot open a window (") + SDL_GetError() +
             "); to run without a display, use --headless";
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, window::kFaceWidth / 2, window::kFaceHeight / 2);
+  SDL_SetWindowMinimumSize(window_, interactive::kFaceWidth / 2, interactive::kFaceHeight / 2);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ && !SDL_getenv("SDL_RENDER_DRIVER") && RastersInSoftware(renderer_)) {
     SDL_DestroyRenderer(renderer_);
@@ -383,7 +383,7 @@ bool WindowFrontEnd::open(std::string& error) {
     frame_interval_ms_ = 1000.0 / std::min(mode.refresh_rate, 240);
 
   refresh_geometry();
-  sequencer_ = window::InputSequencer((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
+  sequencer_ = interactive::InputSequencer((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
   seen_program_moves_ = machine_.mouse.program_moves();
   at_last_pump_ = shown_state();
   show_frame();
@@ -579,14 +579,14 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
     }
     case SDL_KEYDOWN: {
       const Uint16 mod = event.key.keysym.mod;
-      window::KeyModifiers mods;
+      interactive::KeyModifiers mods;
       mods.shift = (mod & KMOD_SHIFT) != 0;
       mods.ctrl = (mod & KMOD_CTRL) != 0;
       mods.alt = (mod & KMOD_ALT) != 0;
       mods.caps_lock = (mod & KMOD_CAPS) != 0;
       mods.num_lock = (mod & KMOD_NUM) != 0;
-      const window::KeyResult key = window::TranslateKey(int(event.key.keysym.scancode), mods);
-      using Action = window::KeyResult::Action;
+      const interactive::KeyResult key = interactive::TranslateKey(int(event.key.keysym.scancode), mods);
+      using Action = interactive::KeyResult::Action;
       if (key.action == Action::kKey) {
         sequencer_.push(HostEvent::Key(t, key.word));
       } else if (event.key.repeat == 0) {
@@ -616,7 +616,7 @@ void WindowFrontEnd::refresh_geometry() {
     out_w = window_w;
     out_h = window_h;
   }
-  map_ = window::PointerMap(window_w, window_h, out_w, out_h);
+  map_ = interactive::PointerMap(window_w, window_h, out_w, out_h);
   window_dirty_ = true;
 }
 
@@ -667,16 +667,16 @@ void WindowFrontEnd::show_frame() {
   RenderScreen(machine_, rgb_.data());
   if (state.cursor_visible) {
     if (machine_.ega.graphics_mode)
-      window::DrawArrowCursor(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
+      interactive::DrawArrowCursor(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
                               state.cursor_y);
     else
-      window::InvertTextCell(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
+      interactive::InvertTextCell(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
                              state.cursor_y);
   }
   SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 3);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  const window::Rect& picture = map_.picture();
+  const interactive::Rect& picture = map_.picture();
   const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
   SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
   SDL_RenderPresent(renderer_);

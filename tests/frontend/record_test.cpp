@@ -24,8 +24,8 @@
 namespace mv {
 namespace {
 
-using window::HostEvent;
-using window::PollKind;
+using interactive::HostEvent;
+using interactive::PollKind;
 
 // What one poll of the module saw.
 struct Seen {
@@ -188,7 +188,7 @@ class StandInWindow : public FrontEnd {
   uint32_t real_ms() const { return real_ms_; }
 
  private:
-  class MachineInput : public window::InputSink {
+  class MachineInput : public interactive::InputSink {
    public:
     explicit MachineInput(Machine& m) : m_(m) {}
     void move_to(int x, int y) override { m_.mouse.host_move_to(x, y); }
@@ -217,7 +217,7 @@ class StandInWindow : public FrontEnd {
   size_t next_ = 0;
   std::mt19937 random_;
   uint32_t real_ms_ = 0;
-  window::InputSequencer sequencer_{true};
+  interactive::InputSequencer sequencer_{true};
   std::ostringstream text_;
   InputRecorder recorder_{text_};
   MachineInput machine_input_;
@@ -276,7 +276,7 @@ TEST(Recording, ReadsAsAScriptOfWhatTheModuleSaw) {
   CurrentMachine current(machine);
   std::ostringstream text;
   InputRecorder recorder(text);
-  struct Sink : window::InputSink {
+  struct Sink : interactive::InputSink {
     explicit Sink(Machine& m) : m(m) {}
     void move_to(int x, int y) override { m.mouse.host_move_to(x, y); }
     void buttons(uint8_t held) override { m.mouse.host_buttons(held); }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace mv::window {
+namespace mv::interactive {
 
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 350;
@@ -98,4 +98,4 @@ class PointerMap {
   double pixels_per_point_y_ = 1.0;
 };
 
-}  // namespace mv::window
+}  // namespace mv::interactive

@@ -1,8 +1,8 @@
-#include "frontend/window_keys.h"
+#include "frontend/key_map.h"
 
 #include <gtest/gtest.h>
 
-namespace mv::window {
+namespace mv::interactive {
 namespace {
 
 using Action = KeyResult::Action;
@@ -75,4 +75,4 @@ TEST(TranslateKey, WordsAsTheBiosBufferHoldsThem) {
 }
 
 }  // namespace
-}  // namespace mv::window
+}  // namespace mv::interactive

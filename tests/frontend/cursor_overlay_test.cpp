@@ -1,11 +1,11 @@
-#include "frontend/window_cursor.h"
+#include "frontend/cursor_overlay.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-namespace mv::window {
+namespace mv::interactive {
 namespace {
 
 constexpr int kW = 640, kH = 350;
@@ -65,4 +65,4 @@ TEST(TextCursor, InvertsTheWholeCellUnderThePointerOnly) {
 }
 
 }  // namespace
-}  // namespace mv::window
+}  // namespace mv::interactive

@@ -1,6 +1,6 @@
 #pragma once
-// The window's input path: host events, already in the machine's terms, wait
-// in order here and are handed to the machine when the program can see them.
+// The interactive front-ends' input path: host events, already in the machine's terms,
+// wait in order here and are handed to the machine when the program can see them.
 //
 // Input reaches the machine only at polls, and the program reads the buttons
 // twice per pass of its wait loops: the state first (function 3), then the
@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <deque>
 
-namespace mv::window {
+namespace mv::interactive {
 
 // Which kind of input poll is running when the front-end is pumped.
 enum class PollKind : uint8_t { kOther, kMouseState, kPressCount };
@@ -183,4 +183,4 @@ class InputSequencer {
   std::array<bool, 3> swallow_release_{};
 };
 
-}  // namespace mv::window
+}  // namespace mv::interactive

@@ -1,8 +1,8 @@
-#include "frontend/window_geometry.h"
+#include "frontend/picture_geometry.h"
 
 #include <gtest/gtest.h>
 
-namespace mv::window {
+namespace mv::interactive {
 namespace {
 
 struct RectCase {
@@ -100,4 +100,4 @@ TEST(PointerMap, RowsAreTallerThanColumnsAreWide) {
 }
 
 }  // namespace
-}  // namespace mv::window
+}  // namespace mv::interactive

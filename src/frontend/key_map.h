@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace mv::window {
+namespace mv::interactive {
 
 struct KeyModifiers {
   bool shift = false;
@@ -222,4 +222,4 @@ inline KeyResult TranslateKey(int usage, const KeyModifiers& mods) {
   return {};
 }
 
-}  // namespace mv::window
+}  // namespace mv::interactive

@@ -1,5 +1,5 @@
 #pragma once
-// The mouse driver's cursor as the window shows it: drawn over the rendered
+// The mouse driver's cursor as an interactive front-end shows it: drawn over the rendered
 // picture at presentation, never into video memory, so it never lands in a
 // saved image. In graphics modes an arrow with its tip on the pointer; in
 // text mode the character cell under the pointer in inverted colours.
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace mv::window {
+namespace mv::interactive {
 
 namespace cursor_detail {
 
@@ -63,4 +63,4 @@ inline void InvertTextCell(uint8_t* rgb, int width, int height, int x, int y) {
   }
 }
 
-}  // namespace mv::window
+}  // namespace mv::interactive

@@ -1,11 +1,11 @@
-#include "frontend/window_input.h"
+#include "frontend/input_sequencing.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace mv::window {
+namespace mv::interactive {
 namespace {
 
 class Recorder : public InputSink {
@@ -178,4 +178,4 @@ TEST(SequencerFocus, AnUnfocusedPressWaitsOnlyForItsMoment) {
 }
 
 }  // namespace
-}  // namespace mv::window
+}  // namespace mv::interactive
