@@ -34,7 +34,7 @@ def main():
     program = os.path.join(build, "morvanel")
     pictures = os.path.join(build, "pictures", "en")
     if not os.path.isdir(pictures):
-        sys.exit(f"process_figures.py: no picture set at {pictures} (build morvanel-pictures)")
+        sys.exit(f"process_figures.py: no picture set at {pictures} (build picture-sets)")
     with tempfile.TemporaryDirectory(prefix="morvanel_figures_") as work:
         module_dir = os.path.join(work, "module")
         os.mkdir(module_dir)

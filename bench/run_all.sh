@@ -19,7 +19,7 @@ window=OFF
 if pkg-config --exists sdl2 2>/dev/null; then window=ON; fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANEL_BENCH=ON \
   -DMORVANEL_TESTS=OFF -DMORVANEL_WINDOW=$window >/dev/null || exit 2
-ninja -C "$build" morvanel morvanel-pictures attempts_heap \
+ninja -C "$build" morvanel picture-sets attempts_heap \
   $(cd "$bench" && ls *_bench.cpp | sed 's/\.cpp$//') >/dev/null || exit 2
 
 results=$build/bench-results.txt

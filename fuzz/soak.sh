@@ -14,7 +14,7 @@ build=${MORVANEL_SOAK_BUILD:-$root/build-soak}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVANEL_WINDOW=OFF >/dev/null
-cmake --build "$build" --target soak_test morvanel morvanel-pictures >/dev/null
+cmake --build "$build" --target soak_test morvanel picture-sets >/dev/null
 
 echo "== harness: $attempts attempts"
 MORVANEL_SOAK_ATTEMPTS=$attempts "$build/tests/soak_test" | grep -E '^soak:|OK|FAILED'

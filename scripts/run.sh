@@ -5,5 +5,5 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" --target morvanel morvanel-pictures
+cmake --build "$root/build" --target morvanel picture-sets
 exec "$root/build/morvanel" --chdir "$root/build/pictures/en" "$@"

@@ -56,10 +56,7 @@ constexpr uint64_t kMaxFileBytes = 16u << 20;
 // screen takes 112,000 bytes); larger ones are decoded as they are drawn.
 constexpr size_t kMaxKeptBytes = 1u << 20;
 
-struct Header {
-  int width = 0, height = 0, planes = 0;
-  uint32_t bytes_per_line = 0;
-};
+using Header = PcxHeader;
 
 uint16_t word_at(const uint8_t* p) {
   return uint16_t(p[0] | (p[1] << 8));
@@ -133,24 +130,6 @@ int16_t read_file(const std::string& name, std::vector<uint8_t>& data) {
   }
   dos.close(handle);
   return error == doserr::kOk ? pcxerr::kOk : pcxerr::kReadError;
-}
-
-int16_t parse_header(const std::vector<uint8_t>& data, Header& h) {
-  if (data.empty() || data[0] != kManufacturer) return pcxerr::kNotPcx;
-  if (data.size() < kHeaderBytes) return pcxerr::kReadError;
-  const uint8_t* p = data.data();
-  const int bits_per_pixel = p[3];
-  const int xmin = word_at(p + 4), ymin = word_at(p + 6);
-  const int xmax = word_at(p + 8), ymax = word_at(p + 10);
-  h.planes = p[65];
-  h.bytes_per_line = word_at(p + 66);
-  h.width = xmax - xmin + 1;
-  h.height = ymax - ymin + 1;
-  if (bits_per_pixel != 1 || h.planes < 1 || h.planes > 4) return pcxerr::kUnsupported;
-  // A window that is empty or wider than the scan lines cannot be drawn.
-  if (h.width < 1 || h.height < 1 || h.bytes_per_line < uint32_t(h.width + 7) / 8)
-    return pcxerr::kUnsupported;
-  return pcxerr::kOk;
 }
 
 // What is written of each decoded plane row: picture bytes [first, end) of
@@ -274,6 +253,54 @@ int16_t draw_kept(std::vector<uint8_t>& data, const Header& h, const DisplayType
 
 }  // namespace
 
+int16_t ReadPcxHeader(const std::vector<uint8_t>& data, PcxHeader& h) {
+  h = PcxHeader{};
+  if (data.empty() || data[0] != kManufacturer) {
+    if (!data.empty()) h.manufacturer = data[0];
+    return pcxerr::kNotPcx;
+  }
+  if (data.size() < kHeaderBytes) return pcxerr::kReadError;
+  const uint8_t* p = data.data();
+  h.manufacturer = p[0];
+  h.version = p[1];
+  h.encoding = p[2];
+  h.bits_per_pixel = p[3];
+  h.xmin = word_at(p + 4);
+  h.ymin = word_at(p + 6);
+  h.xmax = word_at(p + 8);
+  h.ymax = word_at(p + 10);
+  std::memcpy(h.palette.data(), p + 16, h.palette.size());
+  h.planes = p[65];
+  h.bytes_per_line = word_at(p + 66);
+  h.width = h.xmax - h.xmin + 1;
+  h.height = h.ymax - h.ymin + 1;
+  if (h.bits_per_pixel != 1 || h.planes < 1 || h.planes > 4) return pcxerr::kUnsupported;
+  // A window that is empty or wider than the scan lines cannot be drawn.
+  if (h.width < 1 || h.height < 1 || h.bytes_per_line < uint32_t(h.width + 7) / 8)
+    return pcxerr::kUnsupported;
+  return pcxerr::kOk;
+}
+
+int16_t DecodePcx(const std::vector<uint8_t>& data, PcxHeader& h, std::vector<uint8_t>& indices) {
+  indices.clear();
+  if (const int16_t parsed = ReadPcxHeader(data, h); parsed != pcxerr::kOk) return parsed;
+  indices.assign(size_t(h.width) * size_t(h.height), 0);
+  RunLengthReader rle(data.data() + kHeaderBytes, data.data() + data.size());
+  std::vector<uint8_t> line(h.bytes_per_line);
+  // One plane holds black and white: it stands for all four.
+  const uint8_t one_plane_bits = h.planes == 1 ? 0x0F : 0x01;
+  for (int y = 0; y < h.height; ++y) {
+    uint8_t* row = indices.data() + size_t(y) * size_t(h.width);
+    for (int p = 0; p < h.planes; ++p) {
+      if (rle.fill(line.data(), line.size()) < line.size()) return pcxerr::kReadError;
+      const uint8_t bits = uint8_t(one_plane_bits << p);
+      for (int x = 0; x < h.width; ++x)
+        if (line[size_t(x) / 8] & (0x80 >> (x % 8))) row[x] |= bits;
+    }
+  }
+  return pcxerr::kOk;
+}
+
 void PcxKitInit() {
   kit = PcxKit{};
   kit.types[kDisplayEgaHi] = kEgaHiDisplay;
@@ -296,7 +323,7 @@ int16_t PcxDisplay(const std::string& name, int x, int y, int page) {
   std::vector<uint8_t>& data = kit.reading;
   if (const int16_t read = read_file(name, data); read != pcxerr::kOk) return read;
   Header h;
-  if (const int16_t parsed = parse_header(data, h); parsed != pcxerr::kOk) return parsed;
+  if (const int16_t parsed = ReadPcxHeader(data, h); parsed != pcxerr::kOk) return parsed;
   if (machine().memory.read8(lowmem::kBiosVideoMode) != display.bios_mode)
     return pcxerr::kWrongMode;
   const size_t bytes_needed =

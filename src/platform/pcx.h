@@ -1,8 +1,10 @@
 #pragma once
 // Our stand-in for the PCX picture kit: pictures decoded straight into EGA
 // video memory.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mv {
 
@@ -33,5 +35,25 @@ int16_t SetDisplayType(int16_t type);
 // or a ".." part is not looked for (kFileNotFound). A file that ends early
 // leaves what was decoded drawn and answers kReadError.
 int16_t PcxDisplay(const std::string& name, int x, int y, int page);
+
+// A file's header as the kit reads it, for tools that check or convert
+// pictures without a display.
+struct PcxHeader {
+  uint8_t manufacturer = 0, version = 0, encoding = 0, bits_per_pixel = 0;
+  int xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  int planes = 0;
+  uint32_t bytes_per_line = 0;
+  std::array<uint8_t, 48> palette{};  // sixteen R, G, B triples; the kit does not apply them
+  int width = 0, height = 0;          // from the window: xmax - xmin + 1 by ymax - ymin + 1
+};
+// kOk, or what PcxDisplay answers for such a file: kNotPcx, kReadError
+// (shorter than a header) or kUnsupported. The fields are filled as far as
+// the file goes.
+int16_t ReadPcxHeader(const std::vector<uint8_t>& file, PcxHeader& header);
+// The picture's colour indices, width x height, row by row, as the kit draws
+// them: a one-plane picture in all four planes, planes the file lacks as 0.
+// kReadError when the data ends early (the rows it held are decoded).
+int16_t DecodePcx(const std::vector<uint8_t>& file, PcxHeader& header,
+                  std::vector<uint8_t>& indices);
 
 }  // namespace mv

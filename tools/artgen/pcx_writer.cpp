@@ -1,84 +1,21 @@
 #include "pcx_writer.h"
 
-#include <fstream>
-#include <stdexcept>
-
-#include "palette.h"
+#include "pcx_encoder.h"
 
 namespace mv::artgen {
-namespace {
-
-constexpr int kHeaderBytes = 128;
-constexpr int kPlanes = 4;
-constexpr int kLongestRun = 63;
-
-void PutWord(std::vector<uint8_t>& out, size_t at, int value) {
-  out[at] = uint8_t(value & 0xFF);
-  out[at + 1] = uint8_t((value >> 8) & 0xFF);
-}
-
-// Runs never cross the end of one plane's line, as readers expect.
-void EncodeLine(const std::vector<uint8_t>& line, std::vector<uint8_t>& out) {
-  size_t i = 0;
-  while (i < line.size()) {
-    const uint8_t value = line[i];
-    size_t run = 1;
-    while (i + run < line.size() && line[i + run] == value && run < kLongestRun) ++run;
-    // A lone byte with both top bits set would read as a run count.
-    if (run > 1 || (value & 0xC0) == 0xC0) out.push_back(uint8_t(0xC0 | run));
-    out.push_back(value);
-    i += run;
-  }
-}
-
-}  // namespace
 
 std::vector<uint8_t> EncodePcx(const Picture& picture) {
-  const int width = picture.width();
-  const int height = picture.height();
-  // Lines are padded to an even number of bytes.
-  const int bytes_per_line = (width + 15) / 16 * 2;
-
-  std::vector<uint8_t> out(kHeaderBytes, 0);
-  out[0] = 0x0A;  // manufacturer
-  out[1] = 5;     // version
-  out[2] = 1;     // run-length encoding
-  out[3] = 1;     // bits per pixel in each plane
-  PutWord(out, 4, 0);
-  PutWord(out, 6, 0);
-  PutWord(out, 8, width - 1);
-  PutWord(out, 10, height - 1);
-  PutWord(out, 12, 640);  // the EGA screen, in lieu of a resolution
-  PutWord(out, 14, 350);
-  for (int i = 0; i < 16; ++i) {
-    out[16 + 3 * i] = kEgaPalette[i].r;
-    out[17 + 3 * i] = kEgaPalette[i].g;
-    out[18 + 3 * i] = kEgaPalette[i].b;
-  }
-  out[65] = kPlanes;
-  PutWord(out, 66, bytes_per_line);
-  PutWord(out, 68, 1);  // colour picture
-
-  std::vector<uint8_t> line(bytes_per_line);
-  for (int y = 0; y < height; ++y) {
-    for (int plane = 0; plane < kPlanes; ++plane) {
-      std::fill(line.begin(), line.end(), 0);
-      for (int x = 0; x < width; ++x) {
-        uint8_t colour = picture.At(x, y);
-        if (colour == kClear) colour = 0;
-        if ((colour >> plane) & 1) line[x / 8] |= uint8_t(0x80 >> (x % 8));
-      }
-      EncodeLine(line, out);
+  std::vector<uint8_t> indices(size_t(picture.width()) * picture.height());
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const uint8_t colour = picture.At(x, y);
+      indices[size_t(y) * picture.width() + x] = colour == kClear ? 0 : colour;
     }
-  }
-  return out;
+  return pcx::EncodePcx(indices.data(), picture.width(), picture.height());
 }
 
 void WritePcx(const Picture& picture, const std::string& path) {
-  const std::vector<uint8_t> bytes = EncodePcx(picture);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + path);
+  pcx::WriteFile(EncodePcx(picture), path);
 }
 
 }  // namespace mv::artgen
