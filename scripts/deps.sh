@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libpng-dev zlib1g-dev libcairo2-dev
   googletest libgtest-dev libbenchmark-dev
   console-setup-linux
-  netpbm xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
+  netpbm imagemagick xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
 )
 
 missing=()

@@ -1,0 +1,219 @@
+#include "convert.h"
+
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+#include "catalogue.h"
+#include "ega_palette.h"
+
+namespace mv::pictures {
+namespace {
+
+// A colour the lesson can show: one palette colour, or two in a checkerboard
+// (the first where x + y is even), which the eye sees as their mean.
+struct Shade {
+  uint8_t first = 0, second = 0;
+  int r = 0, g = 0, b = 0;
+};
+
+std::vector<Shade> Shades(bool mask) {
+  std::vector<Shade> shades;
+  auto solid = [&](uint8_t i) {
+    const pcx::Rgb& c = pcx::kEgaPalette[i];
+    shades.push_back({i, i, c.r, c.g, c.b});
+  };
+  if (mask) {
+    solid(0);
+    solid(15);
+    return shades;
+  }
+  for (uint8_t i = 0; i < 16; ++i) solid(i);
+  for (uint8_t i = 0; i < 16; ++i)
+    for (uint8_t j = uint8_t(i + 1); j < 16; ++j) {
+      const pcx::Rgb& a = pcx::kEgaPalette[i];
+      const pcx::Rgb& c = pcx::kEgaPalette[j];
+      shades.push_back({i, j, (a.r + c.r + 1) / 2, (a.g + c.g + 1) / 2, (a.b + c.b + 1) / 2});
+    }
+  return shades;
+}
+
+// Solid colours come first, so they win a tie with a mix.
+const Shade& Nearest(const std::vector<Shade>& shades, int r, int g, int b) {
+  const Shade* best = &shades.front();
+  long best_distance = -1;
+  for (const Shade& s : shades) {
+    const long dr = r - s.r, dg = g - s.g, db = b - s.b;
+    const long distance = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || distance < best_distance) best = &s, best_distance = distance;
+  }
+  return *best;
+}
+
+int ExactIndex(int r, int g, int b) {
+  for (int i = 0; i < 16; ++i) {
+    const pcx::Rgb& c = pcx::kEgaPalette[i];
+    if (c.r == r && c.g == g && c.b == b) return i;
+  }
+  return -1;
+}
+
+std::string Pixel(int x, int y, const uint8_t* p) {
+  char text[64];
+  std::snprintf(text, sizeof text, "pixel (%d, %d) is #%02X%02X%02X", x, y, p[0], p[1], p[2]);
+  return text;
+}
+
+std::string InAll(int count) {
+  return count > 1 ? " (" + std::to_string(count) + " pixels in all)" : "";
+}
+
+// A file in `dir` whose name differs from `name` only in letter case.
+std::optional<std::string> CaseTwin(const fs::path& dir, const std::string& name) {
+  std::error_code error;
+  if (!fs::is_directory(dir, error)) return std::nullopt;
+  for (const fs::path& file : FilesIn(dir)) {
+    const std::string other = file.filename().string();
+    if (other != name && Lower(other) == Lower(name)) return other;
+  }
+  return std::nullopt;
+}
+
+// Written beside the target and renamed over it, so that a failed write
+// leaves the old picture whole.
+std::optional<std::string> Write(const IndexedPicture& picture, const fs::path& path) {
+  const fs::path part = path.string() + ".part";
+  try {
+    SavePcx(picture, part);
+    fs::rename(part, path);
+  } catch (const std::exception& error) {
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    return path.string() + ": cannot be written (" + error.what() + ")";
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> ImportFile(const fs::path& in, const fs::path& out,
+                                    const ImportOptions& options) {
+  const std::string name = out.filename().string();
+  if (const auto twin = CaseTwin(out.parent_path().empty() ? "." : out.parent_path(), name))
+    return {out.string() + ": the directory already holds " + *twin +
+            ", the same picture for the lesson; remove or rename it first"};
+  RgbaPicture png;
+  if (const auto error = LoadPng(in, png)) return {in.string() + ": " + *error};
+  IndexedPicture picture;
+  std::vector<std::string> problems = ToLessonPicture(png, name, options, picture);
+  for (std::string& problem : problems) problem = in.string() + ": " + problem;
+  if (!problems.empty()) return problems;
+  if (const auto error = Write(picture, out)) return {*error};
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> ToLessonPicture(const RgbaPicture& png, const std::string& name,
+                                         const ImportOptions& options, IndexedPicture& out) {
+  const LessonPicture* wanted = FindLessonPicture(name);
+  if (!HasExtension(name, ".pcx")) return {name + " is not a PCX name"};
+  if (!wanted) return {"the lesson opens no picture named " + name};
+  if (const auto size = SizeProblem(*wanted, png.width, png.height))
+    return {"for " + name + ": " + *size};
+
+  const bool mask = wanted->kind == Kind::kMask;
+  const std::vector<Shade> shades = Shades(mask);
+  std::unordered_map<uint32_t, const Shade*> cache;
+  out.width = png.width;
+  out.height = png.height;
+  out.pixels.assign(size_t(png.width) * size_t(png.height), 0);
+  int translucent = 0, inexact = 0, first_translucent = -1, first_inexact = -1;
+  for (int y = 0; y < png.height; ++y)
+    for (int x = 0; x < png.width; ++x) {
+      const size_t at = size_t(y) * size_t(png.width) + size_t(x);
+      const uint8_t* p = png.rgba.data() + 4 * at;
+      if (p[3] != 255 && !translucent++) first_translucent = int(at);
+      const int exact = ExactIndex(p[0], p[1], p[2]);
+      if (exact >= 0 && (!mask || exact == 0 || exact == 15)) {
+        out.pixels[at] = uint8_t(exact);
+        continue;
+      }
+      if (!inexact++) first_inexact = int(at);
+      const uint32_t key = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+      const Shade*& shade = cache[key];
+      if (!shade) shade = &Nearest(shades, p[0], p[1], p[2]);
+      out.pixels[at] = (x + y) % 2 == 0 ? shade->first : shade->second;
+    }
+  std::vector<std::string> problems;
+  auto where = [&](int at) {
+    return Pixel(at % png.width, at / png.width, png.rgba.data() + 4 * size_t(at));
+  };
+  if (translucent)
+    problems.push_back(where(first_translucent) + " with alpha " +
+                       std::to_string(png.rgba[4 * size_t(first_translucent) + 3]) +
+                       ": the lesson's pictures are opaque" + InAll(translucent));
+  if (inexact && options.exact)
+    problems.push_back(where(first_inexact) + ", not " +
+                       (mask ? std::string("black (#000000) or white (#FFFFFF), as a mask is")
+                             : std::string("one of the sixteen EGA colours")) +
+                       InAll(inexact));
+  return problems;
+}
+
+std::vector<std::string> Import(const fs::path& in, const fs::path& out,
+                                const ImportOptions& options) {
+  std::error_code error;
+  if (!fs::is_directory(in, error)) {
+    if (!fs::exists(in, error)) return {in.string() + ": no such file"};
+    return ImportFile(in, out, options);
+  }
+  if (fs::exists(out, error) && !fs::is_directory(out, error))
+    return {out.string() + ": not a directory, and " + in.string() + " is one"};
+  std::map<std::string, std::vector<fs::path>> by_name;
+  for (const fs::path& file : FilesIn(in))
+    if (HasExtension(file, ".png")) by_name[Lower(file.stem().string())].push_back(file);
+  if (by_name.empty()) return {in.string() + ": no PNG pictures"};
+  fs::create_directories(out, error);
+  if (error) return {out.string() + ": cannot be made (" + error.message() + ")"};
+  std::vector<std::string> problems;
+  for (const auto& [key, files] : by_name) {
+    if (files.size() > 1) {
+      std::string names;
+      for (const fs::path& f : files) names += (names.empty() ? "" : " and ") + f.string();
+      problems.push_back(names +
+                         ": one picture under names that differ only in letter case; "
+                         "none of them is imported");
+      continue;
+    }
+    for (std::string& problem :
+         ImportFile(files.front(), out / (files.front().stem().string() + ".pcx"), options))
+      problems.push_back(std::move(problem));
+  }
+  return problems;
+}
+
+std::vector<std::string> Export(const fs::path& dir, const fs::path& out) {
+  std::error_code error;
+  if (!fs::is_directory(dir, error)) return {dir.string() + ": not a directory"};
+  fs::create_directories(out, error);
+  if (error) return {out.string() + ": cannot be made (" + error.message() + ")"};
+  std::vector<std::string> problems;
+  int written = 0;
+  for (const fs::path& file : FilesIn(dir)) {
+    if (!HasExtension(file, ".pcx")) continue;
+    const PcxFile pcx = LoadPcx(file);
+    if (pcx.result != pcxerr::kOk) {
+      problems.push_back(file.string() + ": cannot be decoded (" + std::to_string(pcx.result) +
+                         "); run check for the reason");
+      continue;
+    }
+    const fs::path png = out / (file.stem().string() + ".png");
+    if (const auto failed = SavePng(png, ToRgb(pcx.picture), pcx.picture.width, pcx.picture.height))
+      problems.push_back(*failed);
+    else
+      ++written;
+  }
+  if (!written && problems.empty()) problems.push_back(dir.string() + ": no PCX pictures");
+  return problems;
+}
+
+}  // namespace mv::pictures

@@ -1,0 +1,31 @@
+#pragma once
+// PNG to the lesson's PCX and back.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "picture_io.h"
+
+namespace mv::pictures {
+
+// Colours that are not one of the sixteen become the nearest one, or the
+// nearest even mix of two drawn as a one-pixel checkerboard; masks become
+// black or white. With `exact`, such colours are refused instead.
+struct ImportOptions {
+  bool exact = false;
+};
+
+// Problems, one line each; none when the picture was converted. `name` is
+// the lesson's picture the result is for: it decides the size allowed.
+std::vector<std::string> ToLessonPicture(const RgbaPicture& png, const std::string& name,
+                                         const ImportOptions& options, IndexedPicture& out);
+
+// `in` and `out` are files (IN.png, OUT.pcx) or directories (each NAME.png
+// becomes NAME.pcx). Nothing is written for a picture with a problem.
+std::vector<std::string> Import(const fs::path& in, const fs::path& out,
+                                const ImportOptions& options);
+
+// Every PCX file of `dir` as NAME.png in `out`.
+std::vector<std::string> Export(const fs::path& dir, const fs::path& out);
+
+}  // namespace mv::pictures

@@ -1,0 +1,96 @@
+// morvanel-pictures: checks, converts and shows the lesson's picture sets,
+// so that teachers can bring pictures of their own.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "convert.h"
+#include "sheet.h"
+
+#ifndef MORVANEL_VERSION
+#define MORVANEL_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: morvanel-pictures check DIR\n"
+    "       morvanel-pictures import [--exact] IN.png OUT.pcx\n"
+    "       morvanel-pictures import [--exact] PNGDIR OUTDIR\n"
+    "       morvanel-pictures export DIR OUTDIR\n"
+    "       morvanel-pictures sheet DIR OUT.png\n"
+    "\n"
+    "Works with the lesson's picture sets: directories of PCX pictures that the\n"
+    "lesson shows (run it with morvanel --chdir DIR).\n"
+    "\n"
+    "  check   tells whether DIR holds every picture the lesson opens, each of\n"
+    "          the right size and kind; prints one line per problem.\n"
+    "  import  turns PNG pictures into the lesson's PCX pictures; a directory\n"
+    "          of NAME.png gives NAME.pcx. Colours other than the sixteen EGA\n"
+    "          colours become the nearest colour or a checkerboard of two;\n"
+    "          --exact refuses them instead. Masks become black and white.\n"
+    "  export  writes every PCX picture of DIR as NAME.png into OUTDIR.\n"
+    "  sheet   draws one PNG of the whole set with the pictures' names.\n"
+    "\n"
+    "Exit status: 0 done and no problem, 1 problems (listed), 2 wrong usage.\n";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "morvanel-pictures: %s\n%s", problem.c_str(), kUsage);
+  return 2;
+}
+
+int Report(const std::vector<std::string>& problems) {
+  for (const std::string& problem : problems) std::printf("%s\n", problem.c_str());
+  return problems.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace mv::pictures;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage("no command");
+  if (args[0] == "--help" || args[0] == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    std::printf("morvanel-pictures %s\n", MORVANEL_VERSION);
+    return 0;
+  }
+  const std::string command = args[0];
+  args.erase(args.begin());
+  ImportOptions options;
+  if (command == "import" && !args.empty() && args[0] == "--exact") {
+    options.exact = true;
+    args.erase(args.begin());
+  }
+  for (const std::string& arg : args)
+    if (arg.size() > 1 && arg[0] == '-') return Usage("unknown option " + arg);
+  const size_t wanted = command == "check" ? 1 : 2;
+  if (command != "check" && command != "import" && command != "export" && command != "sheet")
+    return Usage("unknown command " + command);
+  if (args.size() != wanted)
+    return Usage(command + " takes " + (wanted == 1 ? "one argument" : "two arguments"));
+
+  try {
+    if (command == "check") {
+      const std::vector<std::string> problems = CheckSet(args[0]);
+      if (problems.empty())
+        std::printf("%s: the lesson will show this set as intended\n", args[0].c_str());
+      else
+        std::printf("%s: %zu problem%s\n", args[0].c_str(), problems.size(),
+                    problems.size() == 1 ? "" : "s");
+      return Report(problems);
+    }
+    if (command == "import") return Report(Import(args[0], args[1], options));
+    if (command == "export") return Report(Export(args[0], args[1]));
+    return Report(MakeSheet(args[0], args[1]));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "morvanel-pictures: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,89 @@
+#include "picture_io.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "catalogue.h"
+#include "ega_palette.h"
+#include "frontend/png.h"
+#include "pcx_encoder.h"
+
+namespace mv::pictures {
+
+PcxFile LoadPcx(const fs::path& path) {
+  PcxFile file;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    file.result = pcxerr::kNotOpened;
+    return file;
+  }
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  file.bytes = bytes.size();
+  file.result = DecodePcx(bytes, file.header, file.picture.pixels);
+  if (file.result == pcxerr::kOk || file.result == pcxerr::kReadError) {
+    file.picture.width = file.header.width;
+    file.picture.height = file.header.height;
+  }
+  return file;
+}
+
+void SavePcx(const IndexedPicture& picture, const fs::path& path) {
+  pcx::WriteFile(pcx::EncodePcx(picture.pixels.data(), picture.width, picture.height),
+                 path.string());
+}
+
+std::optional<std::string> LoadPng(const fs::path& path, RgbaPicture& picture) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    std::string message = image.message;
+    png_image_free(&image);
+    return "not a PNG picture that can be read (" + message + ")";
+  }
+  image.format = PNG_FORMAT_RGBA;
+  picture.width = int(image.width);
+  picture.height = int(image.height);
+  picture.rgba.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) {
+    std::string message = image.message;
+    png_image_free(&image);
+    return "the PNG data cannot be read (" + message + ")";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> SavePng(const fs::path& path, const std::vector<uint8_t>& rgb, int width,
+                                   int height) {
+  return WritePng(path.string(), rgb.data(), width, height);
+}
+
+std::vector<uint8_t> ToRgb(const IndexedPicture& picture) {
+  std::vector<uint8_t> rgb(picture.pixels.size() * 3);
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    const pcx::Rgb& c = pcx::kEgaPalette[picture.pixels[i] & 15];
+    rgb[3 * i] = c.r;
+    rgb[3 * i + 1] = c.g;
+    rgb[3 * i + 2] = c.b;
+  }
+  return rgb;
+}
+
+bool HasExtension(const fs::path& path, const std::string& extension) {
+  return Lower(path.extension().string()) == extension;
+}
+
+std::vector<fs::path> FilesIn(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace mv::pictures
