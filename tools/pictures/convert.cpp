@@ -11,18 +11,30 @@ namespace mv::pictures {
 namespace {
 
 // A colour the lesson can show: one palette colour, or two in a checkerboard
-// (the first where x + y is even), which the eye sees as their mean.
+// (the first where x + y is even), which the eye sees as their mean. A mix
+// of far-apart colours shows its pattern: it costs more, so that of two
+// mixes with the same mean the quieter one wins.
 struct Shade {
   uint8_t first = 0, second = 0;
   int r = 0, g = 0, b = 0;
+  long cost = 0;
 };
+
+long Distance(int r1, int g1, int b1, int r2, int g2, int b2) {
+  const long dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
+  return dr * dr + dg * dg + db * db;
+}
+
+constexpr long kPatternCostDivisor = 8;
 
 std::vector<Shade> Shades(bool mask) {
   std::vector<Shade> shades;
   auto solid = [&](uint8_t i) {
     const pcx::Rgb& c = pcx::kEgaPalette[i];
-    shades.push_back({i, i, c.r, c.g, c.b});
+    shades.push_back({i, i, c.r, c.g, c.b, 0});
   };
+  // A mask is black or white, and a checkerboard in it would let the pond
+  // show through the item.
   if (mask) {
     solid(0);
     solid(15);
@@ -33,7 +45,8 @@ std::vector<Shade> Shades(bool mask) {
     for (uint8_t j = uint8_t(i + 1); j < 16; ++j) {
       const pcx::Rgb& a = pcx::kEgaPalette[i];
       const pcx::Rgb& c = pcx::kEgaPalette[j];
-      shades.push_back({i, j, (a.r + c.r + 1) / 2, (a.g + c.g + 1) / 2, (a.b + c.b + 1) / 2});
+      shades.push_back({i, j, (a.r + c.r + 1) / 2, (a.g + c.g + 1) / 2, (a.b + c.b + 1) / 2,
+                        Distance(a.r, a.g, a.b, c.r, c.g, c.b) / kPatternCostDivisor});
     }
   return shades;
 }
@@ -41,11 +54,10 @@ std::vector<Shade> Shades(bool mask) {
 // Solid colours come first, so they win a tie with a mix.
 const Shade& Nearest(const std::vector<Shade>& shades, int r, int g, int b) {
   const Shade* best = &shades.front();
-  long best_distance = -1;
+  long best_score = -1;
   for (const Shade& s : shades) {
-    const long dr = r - s.r, dg = g - s.g, db = b - s.b;
-    const long distance = dr * dr + dg * dg + db * db;
-    if (best_distance < 0 || distance < best_distance) best = &s, best_distance = distance;
+    const long score = Distance(r, g, b, s.r, s.g, s.b) + s.cost;
+    if (best_score < 0 || score < best_score) best = &s, best_score = score;
   }
   return *best;
 }
