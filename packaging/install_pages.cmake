@@ -22,7 +22,7 @@ file(REMOVE_RECURSE "${staged}")
 file(MAKE_DIRECTORY "${staged}")
 configure_file("${MORVANEL_PAGES_SOURCE}/morvanel.desktop.in" "${staged}/morvanel.desktop" @ONLY)
 set(pages)
-foreach(page morvanel.1 morvanel-host.1)
+foreach(page morvanel.1 morvanel-host.1 morvanel-pictures.1)
   configure_file("${MORVANEL_PAGES_SOURCE}/${page}" "${staged}/${page}" @ONLY)
   if(MORVANEL_PAGES_GZIP)
     # -n leaves the name and time out, so the package is the same every time.

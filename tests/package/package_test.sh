@@ -51,9 +51,10 @@ check "dependencies name the C library and libpng: '$depends'" \
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/morvanel usr/bin/morvanel-host \
+for file in usr/bin/morvanel usr/bin/morvanel-host usr/bin/morvanel-pictures \
   usr/share/morvanel/pictures/en/A-2.pcx usr/share/morvanel/pictures/ru/A-2.pcx \
   usr/share/man/man1/morvanel.1.gz usr/share/man/man1/morvanel-host.1.gz \
+  usr/share/man/man1/morvanel-pictures.1.gz \
   usr/share/applications/morvanel.desktop usr/share/icons/hicolor/scalable/apps/morvanel.svg; do
   check "the package holds /$file" [ -s "$root/$file" ]
 done
@@ -71,7 +72,7 @@ fi
 check "the manual page names the installed pictures" \
   grep -q '^\.I /usr/share/morvanel/pictures/en$' <(gzip -dc "$root/usr/share/man/man1/morvanel.1.gz")
 if command -v groff >/dev/null; then
-  for page in morvanel morvanel-host; do
+  for page in morvanel morvanel-host morvanel-pictures; do
     warnings=$(gzip -dc "$root/usr/share/man/man1/$page.1.gz" | groff -man -Tutf8 -ww -z 2>&1)
     check "$page.1 formats without warnings: $warnings" [ -z "$warnings" ]
   done
@@ -152,6 +153,10 @@ for word in DIFF load save MORVANEL.dtf MORVANEL.ds XDG_DATA_HOME wait-step 124 
 done
 check "the installed morvanel-host converts a value" \
   [ "$("$root/usr/bin/morvanel-host" real48 5)" = "830000000020  5.0000000000E+00" ]
+for set in "$sets"/*; do
+  check "the installed morvanel-pictures passes the installed set $(basename "$set")" \
+    "$root/usr/bin/morvanel-pictures" check "$set"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -384,6 +384,32 @@ TEST(PicturesSheet, ShowsTheWholeSetAndMarksWhatIsMissing) {
   EXPECT_TRUE(found) << "A1.pcx is not on the sheet";
 }
 
+// The teacher's guide shows what the lesson shows: its title shot is the
+// title picture and its verdict shot has the living pond's verdict where the
+// lesson draws it: at (50, 50), the left edge on a whole byte, 48.
+TEST(GuidePictures, AreTheLessonsOwnScreens) {
+  const fs::path guide = MORVANEL_GUIDE_PICTURES_DIR;
+  const auto same_at = [&](const std::string& shot_name, const std::string& picture_name, int x0,
+                           int y0) {
+    const std::optional<mv::test::RgbImage> shot = mv::test::ReadPng(guide / shot_name);
+    if (!shot) return testing::AssertionFailure() << "no " << shot_name;
+    const IndexedPicture picture = Load(kSets / "en" / picture_name);
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x)
+        if (shot->pixel(x0 + x, y0 + y) != mv::test::kEgaColours[picture.At(x, y)])
+          return testing::AssertionFailure()
+                 << shot_name << " differs from " << picture_name << " at " << x << ", " << y;
+    return testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(same_at("title.png", "A-2.pcx", 0, 0));
+  EXPECT_TRUE(same_at("help.png", "h1.pcx", 0, 0));
+  EXPECT_TRUE(same_at("verdict.png", "res1.pcx", 48, 50));
+  for (const char* name : {"board.png", "board-framed.png", "drag.png", "prompt.png", "scene.png"})
+    EXPECT_EQ(mv::test::ReadPngHeader(guide / name).value_or(mv::test::PngHeader{}).width, 640u)
+        << name;
+  EXPECT_TRUE(mv::test::ReadPng(guide / "sheet-en.png"));
+}
+
 TEST(PicturesCommandLine, UsageErrorsAndHelp) {
   const std::vector<std::vector<std::string>> wrong = {{},
                                                        {"draw", "x"},
