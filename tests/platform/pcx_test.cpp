@@ -292,6 +292,67 @@ TEST_F(PcxTest, AFileThatEndsEarlyKeepsWhatWasDecoded) {
   expect_planes_equal(expected, m.ega.planes);
 }
 
+// Tools read pictures without a display: the decoder on its own must give
+// every pixel the display draws, and refuse what the display refuses.
+TEST_F(PcxTest, DecodingAloneGivesWhatTheDisplayDraws) {
+  struct Case {
+    int width, height, planes, bytes_per_line;
+    bool runs_cross_lines;
+  } cases[] = {
+      {21, 5, 4, 0, false}, {64, 3, 4, 10, true},    {33, 6, 1, 0, false},
+      {27, 4, 2, 0, false}, {640, 350, 4, 0, false},
+  };
+  for (const Case& c : cases) {
+    PcxFixture f;
+    f.width = c.width;
+    f.height = c.height;
+    f.planes = c.planes;
+    f.bytes_per_line = c.bytes_per_line;
+    f.runs_cross_lines = c.runs_cross_lines;
+    f.xmin = 3;
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.planes);
+    const std::vector<uint8_t> bytes = f.bytes();
+    write("pic.pcx", bytes);
+    PcxHeader header;
+    std::vector<uint8_t> indices;
+    ASSERT_EQ(DecodePcx(bytes, header, indices), pcxerr::kOk);
+    EXPECT_EQ(header.planes, c.planes);
+    EXPECT_EQ(header.palette[47], 47 * 5);
+    ASSERT_EQ(header.width, c.width);
+    ASSERT_EQ(header.height, c.height);
+    ASSERT_EQ(PcxDisplay("pic.pcx", 0, 0, 0), pcxerr::kOk);
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        int drawn = 0;
+        for (int p = 0; p < 4; ++p)
+          drawn |= (m.ega.planes[p][size_t(y) * 80 + size_t(x) / 8] >> (7 - x % 8) & 1) << p;
+        wrong += indices[size_t(y) * size_t(c.width) + size_t(x)] != drawn;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  PcxFixture good;
+  good.width = 40;
+  good.height = 10;
+  good.colour = [](int x, int y) { return (x / 3 + y) % 15 + 1; };
+  std::vector<uint8_t> cut = good.bytes();
+  cut.resize(cut.size() / 2);
+  PcxFixture text = good, bpp8 = good, narrow = good;
+  text.manufacturer = 0x0B;
+  bpp8.bits_per_pixel = 8;
+  narrow.bytes_per_line = 1;
+  const std::vector<std::vector<uint8_t>> refused = {text.bytes(),    bpp8.bytes(), narrow.bytes(),
+                                                     {0x0A, 5, 1, 1}, {},           cut};
+  for (const std::vector<uint8_t>& bytes : refused) {
+    write("bad.pcx", bytes);
+    PcxHeader header;
+    std::vector<uint8_t> indices;
+    EXPECT_EQ(DecodePcx(bytes, header, indices), PcxDisplay("bad.pcx", 0, 0, 0))
+        << bytes.size() << " bytes";
+  }
+}
+
 TEST_F(PcxTest, LeavesTheAdapterInWriteModeZeroWithAllPlanes) {
   PcxFixture f;
   write("a.pcx", f.bytes());

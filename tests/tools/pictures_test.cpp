@@ -208,6 +208,13 @@ const Damage kDamages[] = {
     {"8 bits per pixel",
      [](const fs::path& set) { PatchByte(set / "esk1.pcx", 3, 8); },
      {"esk1.pcx: bits per pixel (header byte 3) is 8, expected 1"}},
+    {"a header claiming a picture of 65536 x 65536",
+     [](const fs::path& set) {
+       for (size_t at : {8, 9, 10, 11}) PatchByte(set / "h3.pcx", at, 0xFF);
+       PatchByte(set / "h3.pcx", 66, 0x00);  // 8,192 bytes a line: room for the width
+       PatchByte(set / "h3.pcx", 67, 0x20);
+     },
+     {"h3.pcx: 65536 x 65536 pixels, expected exactly 640 x 350 for the help page of item 3"}},
     {"no run-length encoding",
      [](const fs::path& set) { PatchByte(set / "esk2.pcx", 2, 0); },
      {"esk2.pcx: encoding (header byte 2) is 0, expected 1"}},

@@ -75,6 +75,7 @@ class SetChecker {
   void CheckPicture(const LessonPicture& wanted, const std::string& file) {
     const PcxFile pcx = LoadPcx(dir_ / file);
     const PcxHeader& h = pcx.header;
+    if (pcx.too_large) return Problem(file + ": " + *SizeProblem(wanted, h.width, h.height));
     switch (pcx.result) {
       case pcxerr::kOk:
       case pcxerr::kReadError:

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "catalogue.h"
 #include "ega_palette.h"
@@ -13,6 +12,15 @@
 #include "pcx_encoder.h"
 
 namespace mv::pictures {
+namespace {
+
+// What the lesson reads of a picture file at most.
+constexpr size_t kMaxFileBytes = 16u << 20;
+// Pictures are decoded whole; one far larger than the screen (640 x 350) is
+// not, so that a stray file cannot take all memory.
+constexpr uint64_t kMaxPixels = 4096u * 4096u;
+
+}  // namespace
 
 PcxFile LoadPcx(const fs::path& path) {
   PcxFile file;
@@ -21,9 +29,18 @@ PcxFile LoadPcx(const fs::path& path) {
     file.result = pcxerr::kNotOpened;
     return file;
   }
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
+  std::error_code error;
+  const uintmax_t size = fs::file_size(path, error);
+  std::vector<uint8_t> bytes(error ? 0 : size_t(std::min<uintmax_t>(size, kMaxFileBytes)));
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(size_t(in.gcount()));
   file.bytes = bytes.size();
+  if (ReadPcxHeader(bytes, file.header) == pcxerr::kOk &&
+      uint64_t(file.header.width) * uint64_t(file.header.height) > kMaxPixels) {
+    file.result = pcxerr::kUnsupported;
+    file.too_large = true;
+    return file;
+  }
   file.result = DecodePcx(bytes, file.header, file.picture.pixels);
   if (file.result == pcxerr::kOk || file.result == pcxerr::kReadError) {
     file.picture.width = file.header.width;
@@ -45,6 +62,11 @@ std::optional<std::string> LoadPng(const fs::path& path, RgbaPicture& picture) {
     std::string message = image.message;
     png_image_free(&image);
     return "not a PNG picture that can be read (" + message + ")";
+  }
+  if (uint64_t(image.width) * image.height > kMaxPixels) {
+    png_image_free(&image);
+    return std::to_string(image.width) + " x " + std::to_string(image.height) +
+           " pixels, far larger than any picture of the lesson";
   }
   image.format = PNG_FORMAT_RGBA;
   picture.width = int(image.width);

@@ -22,11 +22,13 @@ struct IndexedPicture {
 
 struct PcxFile {
   int16_t result = pcxerr::kOk;  // as the lesson's decoder answers
+  bool too_large = false;        // not decoded: far larger than any screen (result kUnsupported)
   size_t bytes = 0;
   PcxHeader header;
   IndexedPicture picture;
 };
-// A file that cannot be read at all answers kNotOpened.
+// A file that cannot be read at all answers kNotOpened. As the lesson does,
+// only the first 16 MiB of a file are read.
 PcxFile LoadPcx(const fs::path& path);
 // Throws std::runtime_error when the file cannot be written.
 void SavePcx(const IndexedPicture& picture, const fs::path& path);
