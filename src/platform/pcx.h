@@ -52,7 +52,8 @@ struct PcxHeader {
 int16_t ReadPcxHeader(const std::vector<uint8_t>& file, PcxHeader& header);
 // The picture's colour indices, width x height, row by row, as the kit draws
 // them: a one-plane picture in all four planes, planes the file lacks as 0.
-// kReadError when the data ends early (the rows it held are decoded).
+// kReadError when the data ends early (the rows it held are decoded). The
+// whole picture is decoded: callers bound the header's size first.
 int16_t DecodePcx(const std::vector<uint8_t>& file, PcxHeader& header,
                   std::vector<uint8_t>& indices);
 

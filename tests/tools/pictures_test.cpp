@@ -304,7 +304,8 @@ TEST(PicturesImport, PictureFromAnotherProgramImportsAndPasses) {
   EXPECT_EQ(Load(set / "d10.pcx").width, 240) << "the refused import replaced the old picture";
   EXPECT_EQ(Load(set / "d10.pcx").height, 128) << "the refused import replaced the old picture";
 
-  const mv::test::RunResult run = RunPictures({"import", png.string(), (set / "d10.pcx").string()});
+  // Into the set's directory: the picture keeps its name.
+  const mv::test::RunResult run = RunPictures({"import", png.string(), set.string()});
   ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
   const IndexedPicture caption = Load(set / "d10.pcx");
   ASSERT_EQ(caption.width, 240);

@@ -176,6 +176,9 @@ std::vector<std::string> Import(const fs::path& in, const fs::path& out,
   std::error_code error;
   if (!fs::is_directory(in, error)) {
     if (!fs::exists(in, error)) return {in.string() + ": no such file"};
+    // Into a directory, as cp does: under the PNG's own name.
+    if (fs::is_directory(out, error))
+      return ImportFile(in, out / (in.stem().string() + ".pcx"), options);
     return ImportFile(in, out, options);
   }
   if (fs::exists(out, error) && !fs::is_directory(out, error))

@@ -21,7 +21,8 @@ std::vector<std::string> ToLessonPicture(const RgbaPicture& png, const std::stri
                                          const ImportOptions& options, IndexedPicture& out);
 
 // `in` and `out` are files (IN.png, OUT.pcx) or directories (each NAME.png
-// becomes NAME.pcx). Nothing is written for a picture with a problem.
+// becomes NAME.pcx); a file into a directory keeps its name. Nothing is
+// written for a picture with a problem.
 std::vector<std::string> Import(const fs::path& in, const fs::path& out,
                                 const ImportOptions& options);
 

@@ -1,5 +1,6 @@
 // morvanel-pictures: checks, converts and shows the lesson's picture sets,
 // so that teachers can bring pictures of their own.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: morvanel-pictures check DIR\n"
-    "       morvanel-pictures import [--exact] IN.png OUT.pcx\n"
+    "       morvanel-pictures import [--exact] IN.png OUT.pcx|OUTDIR\n"
     "       morvanel-pictures import [--exact] PNGDIR OUTDIR\n"
     "       morvanel-pictures export DIR OUTDIR\n"
     "       morvanel-pictures sheet DIR OUT.png\n"
@@ -64,9 +65,10 @@ int main(int argc, char** argv) {
   const std::string command = args[0];
   args.erase(args.begin());
   ImportOptions options;
-  if (command == "import" && !args.empty() && args[0] == "--exact") {
-    options.exact = true;
-    args.erase(args.begin());
+  if (command == "import") {
+    const auto exact = std::find(args.begin(), args.end(), "--exact");
+    options.exact = exact != args.end();
+    if (options.exact) args.erase(exact);
   }
   for (const std::string& arg : args)
     if (arg.size() > 1 && arg[0] == '-') return Usage("unknown option " + arg);
