@@ -303,13 +303,12 @@ TEST_F(PcxTest, DecodingAloneGivesWhatTheDisplayDraws) {
       {27, 4, 2, 0, false}, {640, 350, 4, 0, false},
   };
   for (const Case& c : cases) {
-    PcxFixture f;
-    f.width = c.width;
-    f.height = c.height;
-    f.planes = c.planes;
-    f.bytes_per_line = c.bytes_per_line;
-    f.runs_cross_lines = c.runs_cross_lines;
-    f.xmin = 3;
+    const PcxFixture f{.width = c.width,
+                       .height = c.height,
+                       .planes = c.planes,
+                       .bytes_per_line = c.bytes_per_line,
+                       .runs_cross_lines = c.runs_cross_lines,
+                       .xmin = 3};
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << "x" << c.planes);
     const std::vector<uint8_t> bytes = f.bytes();
     write("pic.pcx", bytes);

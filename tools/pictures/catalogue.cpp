@@ -1,6 +1,7 @@
 #include "catalogue.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <set>
 
@@ -59,7 +60,7 @@ class Catalogue {
       if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
     };
     for (unsigned chosen = 0; chosen < 1u << lesson::kItemCount; ++chosen) {
-      if (__builtin_popcount(chosen) != 7) continue;
+      if (std::popcount(chosen) != 7) continue;
       lesson::StateBlock s{};
       for (int k = 0; k < lesson::kItemCount; ++k) {
         if (!(chosen >> k & 1)) continue;
