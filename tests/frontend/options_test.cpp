@@ -96,6 +96,8 @@ TEST(Usage, NamesEveryOptionSwitchAndExitStatus) {
                            "--chdir", "--scale", "--fullscreen", "--lang", "--record", "--help",
                            "--version", "DIFF", "load", "save", "wait-step", "shot", "124", "125"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
+  for (const char* word : {"--no-keyboard-pointer", "--verbose"})
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
   EXPECT_EQ(VersionText(), "morvanel " MORVANEL_TEST_VERSION);
 }
 
