@@ -317,12 +317,19 @@ TEST_F(WindowScenario, WithoutASoundDeviceTheSpeakerIsSilentAndSaysSoOnlyWhenAsk
     StartProbe("mouse step 0101 sound 440 delay 50 nosound halt 4",
                verbose ? std::vector<std::string>{"--verbose"} : std::vector<std::string>{});
     EXPECT_EQ(Finish(), 4);
-    const std::vector<std::string> lines = Lines(Err());
+    // What the program wrote, without the leak checker's list of suppressions
+    // that a sanitizer build adds at the end.
+    std::vector<std::string> lines;
+    bool in_leak_report = false;
+    for (const std::string& line : Lines(Err())) {
+      if (line.starts_with("-----")) in_leak_report = !in_leak_report;
+      if (!in_leak_report && !line.empty() && !line.starts_with("-----")) lines.push_back(line);
+    }
     if (verbose) {
       ASSERT_EQ(lines.size(), 1u) << Err();
       EXPECT_EQ(lines[0].rfind("morvanel: no sound device", 0), 0u) << lines[0];
     } else {
-      EXPECT_EQ(Err(), "");
+      EXPECT_EQ(lines, std::vector<std::string>{}) << Err();
     }
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
