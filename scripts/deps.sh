@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcairo2-dev
   googletest libgtest-dev libbenchmark-dev
-  console-setup-linux
+  console-setup-linux gettext libgettextpo-dev
   netpbm xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
 )
 
