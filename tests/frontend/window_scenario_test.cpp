@@ -377,6 +377,35 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
   X("click 1");
   EXPECT_EQ(Finish(), 0);
 }
+
+// The window bears the lesson's name in the language of the set it shows.
+TEST_F(WindowScenario, WindowIsTitledInTheLanguageOfItsPictures) {
+  const fs::path sets = fs::path(MORVANEL_BINARY).parent_path() / "pictures";
+  int titled = 0;
+  for (const char* lang : {"en", "ru", "uk", "de"}) {
+    if (!fs::exists(sets / lang / "title.txt")) continue;
+    std::string title = mv::test::ReadFile(sets / lang / "title.txt");
+    title.pop_back();
+    pid_ = Spawn({MORVANEL_BINARY, "--lang", lang, "--comm-area", (dir_ / "comm").string()},
+                 dir_ / "out.txt", dir_ / "err.txt");
+    // xdotool matches names in the locale's coding, so the UTF-8 name is read back.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    window_.clear();
+    while (window_.empty() && std::chrono::steady_clock::now() < until) {
+      const std::string window = Capture("xdotool search --all --onlyvisible --pid " +
+                                         std::to_string(pid_) + " 2>/dev/null | head -1");
+      if (!window.empty() && Capture("xdotool getwindowname " + window + " 2>/dev/null") == title)
+        window_ = window;
+      else
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(window_.empty()) << "no window titled " << title;
+    ASSERT_TRUE(AskWindowToClose(std::stoul(window_)));
+    EXPECT_EQ(Finish(), 255);
+    ++titled;
+  }
+  if (titled == 0) GTEST_SKIP() << "no picture sets at " << sets;
+}
 #endif
 
 TEST_F(WindowScenario, WithoutADisplayOneLineNamesHeadless) {
