@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using Environment = std::map<std::string, std::string>;
 
-// An installation (bin/, share/morvanel/pictures/{en,ru}) and, beside it,
+// An installation (bin/, share/morvanel/pictures/{en,ru,uk}) and, beside it,
 // one with only the English set, a host's directory with its own pictures
 // and an empty one.
 class StartDirectoriesTest : public ::testing::Test {

@@ -382,9 +382,11 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
 TEST_F(WindowScenario, WindowIsTitledInTheLanguageOfItsPictures) {
   const fs::path sets = fs::path(MORVANEL_BINARY).parent_path() / "pictures";
   int titled = 0;
-  for (const char* lang : {"en", "ru", "uk", "de"}) {
-    if (!fs::exists(sets / lang / "title.txt")) continue;
-    std::string title = mv::test::ReadFile(sets / lang / "title.txt");
+  std::error_code ec;
+  for (const fs::directory_entry& set : fs::directory_iterator(sets, ec)) {
+    const std::string lang = set.path().filename().string();
+    if (!fs::exists(set.path() / "title.txt")) continue;
+    std::string title = mv::test::ReadFile(set.path() / "title.txt");
     title.pop_back();
     pid_ = Spawn({MORVANEL_BINARY, "--lang", lang, "--comm-area", (dir_ / "comm").string()},
                  dir_ / "out.txt", dir_ / "err.txt");
