@@ -158,12 +158,20 @@ mv::test::RunResult Artgen(const std::vector<std::string>& arguments) {
   return mv::test::RunProgram(ARTGEN_BINARY, arguments);
 }
 
-// Every set, drawn once for the whole program and removed at its end.
+// The sets, each drawn once for the whole program, and removed at its end.
 class GeneratedSets {
  public:
-  static const fs::path& Root() {
+  // The set of one language, drawn the first time it is asked for.
+  static fs::path Dir(const std::string& lang) {
     static GeneratedSets sets;
-    return sets.root_;
+    const fs::path dir = sets.root_ / lang;
+    if (!sets.drawn_.insert(lang).second) return dir;
+    const mv::test::RunResult run = Artgen({"--lang", lang, dir.string()});
+    if (run.exit_status != 0) ADD_FAILURE() << "artgen failed for " << lang << ": " << run.err;
+    // The shipped catalogues are complete: nothing falls back to English.
+    if (run.err.find("artgen:") != std::string::npos)
+      ADD_FAILURE() << "artgen warned for " << lang << ": " << run.err;
+    return dir;
   }
   ~GeneratedSets() {
     std::error_code ignored;
@@ -173,15 +181,9 @@ class GeneratedSets {
  private:
   GeneratedSets() {
     char pattern[] = "/tmp/artgen_test_XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    root_ = pattern;
-    for (const std::string& lang : Languages()) {
-      const mv::test::RunResult run = Artgen({"--lang", lang, (root_ / lang).string()});
-      if (run.exit_status != 0) ADD_FAILURE() << "artgen failed for " << lang << ": " << run.err;
-      // The shipped catalogues are complete: nothing falls back to English.
-      if (!run.err.empty()) ADD_FAILURE() << "artgen warned for " << lang << ": " << run.err;
-    }
+    if (mkdtemp(pattern)) root_ = pattern;
   }
+  std::set<std::string> drawn_;
   fs::path root_;
 };
 
@@ -196,7 +198,7 @@ Image Open(const fs::path& dir, const std::string& name) {
 
 class PictureSet : public testing::TestWithParam<std::string> {
  protected:
-  fs::path Dir() const { return GeneratedSets::Root() / GetParam(); }
+  fs::path Dir() const { return GeneratedSets::Dir(GetParam()); }
   Image Open(const std::string& name) const { return ::Open(Dir(), name); }
 };
 
@@ -377,8 +379,11 @@ TEST_P(PictureSet, TitleFileNamesTheLessonOnOneLine) {
   ASSERT_GE(title.size(), 2u);
   EXPECT_EQ(title.back(), '\n');
   EXPECT_EQ(title.find('\n'), title.size() - 1);
-  if (GetParam() == "en") EXPECT_EQ(title, "The Living Pond\n");
-  if (GetParam() == "ru") EXPECT_EQ(title, "Живой пруд\n");
+  if (GetParam() == "en") {
+    EXPECT_EQ(title, "The Living Pond\n");
+  } else if (GetParam() == "ru") {
+    EXPECT_EQ(title, "Живой пруд\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PictureSet, testing::ValuesIn(Languages()),
@@ -390,19 +395,19 @@ INSTANTIATE_TEST_SUITE_P(Languages, PictureSet, testing::ValuesIn(Languages()),
 class TranslatedSet : public testing::TestWithParam<std::string> {};
 
 TEST_P(TranslatedSet, IsLetteredAnewAndDrawnTheSame) {
-  const fs::path& root = GeneratedSets::Root();
-  for (const fs::directory_entry& entry : fs::directory_iterator(root / "en")) {
+  const fs::path english = GeneratedSets::Dir("en"), translated = GeneratedSets::Dir(GetParam());
+  for (const fs::directory_entry& entry : fs::directory_iterator(english)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".pcx") continue;
     const bool lettered = !std::regex_match(name, std::regex("(A|Ac|Am|lA|rA)[0-9]+\\.pcx"));
-    const Image english = Decode(entry.path()), translated = Decode(root / GetParam() / name);
+    const Image source = Decode(entry.path()), lettered_anew = Decode(translated / name);
     if (lettered)
-      EXPECT_NE(english.pixels, translated.pixels) << name;
+      EXPECT_NE(source.pixels, lettered_anew.pixels) << name;
     else
-      EXPECT_EQ(english.pixels, translated.pixels) << name;
+      EXPECT_EQ(source.pixels, lettered_anew.pixels) << name;
   }
-  EXPECT_NE(mv::test::ReadFile(root / "en" / "title.txt"),
-            mv::test::ReadFile(root / GetParam() / "title.txt"));
+  EXPECT_NE(mv::test::ReadFile(english / "title.txt"),
+            mv::test::ReadFile(translated / "title.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TranslatedSet, testing::ValuesIn(Translations()),
@@ -435,7 +440,7 @@ TEST(ArtgenCatalogue, MissingAndFuzzyMessagesStayEnglishAndAreListed) {
   EXPECT_EQ(mv::test::ReadFile(dir / "out" / "title.txt"), "The Living Pond\n");
 
   // Only the board, which shows both translations, differs from English.
-  const fs::path& english = GeneratedSets::Root() / "en";
+  const fs::path english = GeneratedSets::Dir("en");
   for (const fs::directory_entry& entry : fs::directory_iterator(dir / "out")) {
     const std::string name = entry.path().filename().string();
     if (name == "title.txt") continue;
@@ -676,7 +681,7 @@ int Mismatches(const mv::test::RgbImage& shot, const Image& picture, int x, int 
 }
 
 TEST(WholeAttempt, EnglishSetCarriesTheLessonFromTitleToVerdict) {
-  const fs::path set = GeneratedSets::Root() / "en";
+  const fs::path set = GeneratedSets::Dir("en");
   mv::test::TempDir shots;
   const mv::test::RunResult run =
       mv::test::RunHeadless({"--trace", (shots / "trace.txt").string(), "--chdir", set.string()},

@@ -71,15 +71,17 @@ Catalogue Catalogue::Read(const std::string& path) {
   }
 
   // The fonts are set from UTF-8, so that is what a catalogue must hold.
-  const char* header = po_file_domain_header(file.get(), nullptr);
+  // Both the header and its field come freshly allocated, though the header
+  // is declared const.
   std::string charset;
-  if (header) {
+  if (const char* header = po_file_domain_header(file.get(), nullptr)) {
     if (char* content_type = po_header_field(header, "Content-Type")) {
       const std::string field = Lower(content_type);
       std::free(content_type);
       const size_t at = field.find("charset=");
       if (at != std::string::npos) charset = field.substr(at + 8);
     }
+    std::free(const_cast<char*>(header));
   }
   charset.erase(std::remove_if(charset.begin(), charset.end(),
                                [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),

@@ -22,6 +22,13 @@
 #define ARTGEN_PO_DIR "po"
 #endif
 
+// The gettext catalogue reader keeps the context lists of the messages it
+// parsed until the process ends (its stack seldom unwinds far enough to name
+// the parser); a leak checker built in is told so, also during the build.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libgettextpo.so\n";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
