@@ -224,12 +224,6 @@ void DrawText(Picture& picture, const TextStyle& style, int x, int y, const std:
   DrawText(picture, style, x, y, DecodeUtf8(text));
 }
 
-void DrawCentred(Picture& picture, const TextStyle& style, int x_centre, int y,
-                 const std::string& text) {
-  const std::u32string line = DecodeUtf8(text);
-  DrawText(picture, style, x_centre - TextWidth(style, line) / 2, y, line);
-}
-
 void CheckWidth(const TextStyle& style, const std::string& text, int width_px) {
   const int width = TextWidth(style, DecodeUtf8(text));
   if (width > width_px)

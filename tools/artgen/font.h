@@ -62,9 +62,6 @@ int TextWidth(const TextStyle& style, const std::u32string& text);
 int LineHeight(const TextStyle& style);
 void DrawText(Picture& picture, const TextStyle& style, int x, int y, const std::u32string& text);
 void DrawText(Picture& picture, const TextStyle& style, int x, int y, const std::string& text);
-// Centred on x_centre.
-void DrawCentred(Picture& picture, const TextStyle& style, int x_centre, int y,
-                 const std::string& text);
 // Throws TextError when the text, set on one line, is wider than width_px.
 void CheckWidth(const TextStyle& style, const std::string& text, int width_px);
 // Centred between x1 and x2 inclusive, on one line that must fit there.

@@ -87,9 +87,9 @@ Picture Title(const Texts& texts, const Fonts& fonts) {
   screen.Draw(DrawItem(5, 0.5), 560, surface + 30);
 
   const TextStyle name{&fonts.title32, kBlue, 2, kWhite};
-  DrawCentredIn(screen, name, 8, kScreenWidth - 11, 6, texts.lesson_name);
+  DrawCentredIn(screen, name, 8, kScreenWidth - 9, 6, texts.lesson_name);
   const TextStyle subtitle{&fonts.bold16, kBlue, 1, kWhite};
-  DrawCentredIn(screen, subtitle, 8, kScreenWidth - 10, 72, texts.lesson_subtitle);
+  DrawCentredIn(screen, subtitle, 8, kScreenWidth - 9, 72, texts.lesson_subtitle);
 
   screen.FillRect(0, scene_height, kScreenWidth - 1, scene_height, kLightBlue);
   const TextStyle instruction{&fonts.regular16, kWhite};
@@ -112,11 +112,11 @@ struct LabelPlace {
 constexpr std::array<LabelPlace, kItemCount> kLabelPlaces = {{
     {{262, 126, 322, 153}, LabelAlign::kTop, true},      // under the pike's tail
     {{323, 118, 401, 145}, LabelAlign::kTop, true},      // under the perch's head
-    {{499, 109, 616, 122}, LabelAlign::kTop, true},      // crucian carp
+    {{499, 109, 616, 122}, LabelAlign::kTop, true},      // under the crucian carp
     {{27, 126, 164, 145}, LabelAlign::kBottom, true},    // over the roach
-    {{182, 222, 266, 243}, LabelAlign::kTop, true},      // daphnia
-    {{267, 246, 393, 294}, LabelAlign::kTop, true},      // crayfish
-    {{525, 259, 631, 272}, LabelAlign::kTop, true},      // reeds
+    {{182, 222, 266, 243}, LabelAlign::kTop, true},      // under the daphnia
+    {{267, 246, 393, 294}, LabelAlign::kTop, true},      // under the crayfish
+    {{525, 259, 631, 272}, LabelAlign::kTop, true},      // under the reeds
     {{183, 246, 266, 294}, LabelAlign::kMiddle, false},  // right of the water lily
     {{403, 118, 497, 145}, LabelAlign::kBottom, true},   // over the algae
     {{526, 275, 631, 295}, LabelAlign::kBottom, false},  // right of the barrel
@@ -204,7 +204,7 @@ Picture Help(int item, const Texts& texts, const Fonts& fonts) {
   const ItemText& text = texts.items[item - 1];
   Picture screen(kScreenWidth, kScreenHeight, kBlue);
   const TextStyle name{&fonts.heading28, kYellow, 1, kBlack};
-  DrawCentredIn(screen, name, 10, kScreenWidth - 12, 6, text.name);
+  DrawCentredIn(screen, name, 10, kScreenWidth - 11, 6, text.name);
 
   // The item in the water, as large as its frame allows.
   const Rect view{10, 44, 317, 292};
@@ -333,7 +333,7 @@ Picture Verdict(const VerdictText& verdict, const Fonts& fonts) {
   const uint8_t tone = ToneColour(verdict.tone);
   picture.Draw(Card(538, 238, tone, 4, 6.0).OnBackground(tone), 1, 1);
   const TextStyle title{&fonts.heading28, tone, 1, kLightGrey};
-  DrawCentredIn(picture, title, 10, 528, 14, verdict.title);
+  DrawCentredIn(picture, title, 10, 529, 14, verdict.title);
 
   const Rect view{18, 60, 217, 209};
   const PondMood mood = verdict.tone == Tone::kBalance  ? PondMood::kClear
