@@ -44,7 +44,7 @@ SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$program" --lang en --scale 2 \
 program_pid=$!
 for _ in $(seq 200); do [[ $(step_code) == 0C09 ]] && break; sleep 0.05; done
 [[ $(step_code) == 0C09 ]] || { echo "the title screen never waited for input" >&2; exit 1; }
-window=$(xdotool search --sync --all --pid "$program_pid" --name '^MORVANEL$' | head -1)
+window=$(xdotool search --sync --all --pid "$program_pid" --name '^The Living Pond$' | head -1)
 sleep 1
 
 idle_seconds=10

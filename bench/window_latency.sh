@@ -55,7 +55,7 @@ MORVANEL_LATENCY_LOG=$work/latency.log SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   >"$work/out" 2>"$work/err" &
 program_pid=$!
 wait_step 0C09
-window=$(xdotool search --sync --all --pid "$program_pid" --name '^MORVANEL$' | head -1)
+window=$(xdotool search --sync --all --pid "$program_pid" --name '^The Living Pond$' | head -1)
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 sleep 0.3
 

@@ -37,6 +37,13 @@ constexpr OptionInfo kOptions[] = {
 
 constexpr int kMaxScale = 16;
 
+bool IsLower(char c) {
+  return c >= 'a' && c <= 'z';
+}
+bool IsUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+
 const OptionInfo* FindOption(std::string_view name) {
   for (const OptionInfo& option : kOptions)
     if (option.name == name) return &option;
@@ -44,6 +51,15 @@ const OptionInfo* FindOption(std::string_view name) {
 }
 
 }  // namespace
+
+bool IsLanguageCode(std::string_view code) {
+  const size_t letters = code.find('_') == std::string_view::npos ? code.size() : code.find('_');
+  if (letters < 2 || letters > 3) return false;
+  for (size_t i = 0; i < letters; ++i)
+    if (!IsLower(code[i])) return false;
+  const std::string_view region = code.substr(letters);
+  return region.empty() || (region.size() == 3 && IsUpper(region[1]) && IsUpper(region[2]));
+}
 
 std::optional<std::string> ParseFrontEndOptions(int argc, char** argv, FrontEndOptions& out) {
   out = FrontEndOptions{};
@@ -97,8 +113,9 @@ std::optional<std::string> ParseFrontEndOptions(int argc, char** argv, FrontEndO
         break;
       }
       case Kind::kLang:
-        if (value != "en" && value != "ru")
-          return "option --lang takes en or ru, not " + std::string(value);
+        if (!IsLanguageCode(value))
+          return "option --lang takes a language code such as en, ru, uk or de, not " +
+                 std::string(value);
         out.lang = std::string(value);
         break;
       case Kind::kFlag:
@@ -155,8 +172,9 @@ Front-end options:
   --module-dir DIR    where the module's own files (.v, .nv, .dtf, .ds) live,
                       instead of the program's directory
   --chdir DIR         the current directory at start (pictures, standart.vo)
-  --lang en|ru        the installed picture set to use when the current
-                      directory holds no pictures (default: from the locale)
+  --lang LANG         the installed picture set to use when the current
+                      directory holds no pictures: en, ru, uk, de or any other
+                      installed language (default: the locale's, else en)
   --scale N           window size: N times the picture (1 to 16; by default
                       the largest that fits the desktop)
   --fullscreen        start in full screen (Alt+Enter toggles)
@@ -181,10 +199,14 @@ The first parameter is also kept in the lesson's variable ZZ.
 
 Files:
   pictures            the lesson's PCX pictures, from the current directory;
-                      when it holds none, from the installed set instead
-                      (English, or Russian by --lang ru or a Russian locale in
-                      LC_ALL, LC_MESSAGES or LANG), unless --chdir named the
-                      directory and --lang is not given
+                      when it holds none, from the installed set instead (the
+                      one of --lang, else of the language of LC_ALL,
+                      LC_MESSAGES or LANG when installed, else English),
+                      unless --chdir named the directory and --lang is not
+                      given
+  title.txt           the window's title, the lesson's name in the set's
+                      language, from the picture directory (default: "The
+                      Living Pond")
   standart.vo         optional list of names, in the current directory
   MORVANEL.v          variables file: which variables a host may exchange
                       (165-byte records; created empty when missing)

@@ -3,6 +3,7 @@
 // parameters, which are joined into a DOS command tail.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mv {
@@ -19,12 +20,17 @@ struct FrontEndOptions {
   bool fullscreen = false;     // --fullscreen
   bool no_keyboard_pointer = false;  // --no-keyboard-pointer
   bool verbose = false;              // --verbose
-  std::string lang;            // --lang en|ru
+  std::string lang;            // --lang LANG, a language code
+  std::string window_title;    // not an option: from the picture set chosen
   bool help = false;
   bool version = false;
   std::vector<std::string> module_args;  // everything that belongs to the module
   std::vector<std::string> raw_args;     // the whole command line, for a recording's header
 };
+
+// "de", "uk", "pt_BR": two or three small letters, perhaps a region. Nothing
+// else can name a picture set, so --lang never reaches outside the sets.
+bool IsLanguageCode(std::string_view code);
 
 // Parses argv. Returns an error message for a bad command line.
 std::optional<std::string> ParseFrontEndOptions(int argc, char** argv, FrontEndOptions& out);

@@ -113,6 +113,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   if (std::optional<std::string> error =
           ChooseStartDirectories(options, ProcessSurroundings(executable), dirs))
     return Fail(*error);
+  options.window_title = LessonTitle(dirs.current_dir);
   // DOS takes the module's directory from the program's own path.
   const fs::path program_path = dirs.module_dir == executable.parent_path()
                                     ? executable

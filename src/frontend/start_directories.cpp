@@ -2,7 +2,11 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <set>
 #include <string_view>
+
+#include "frontend/console_text.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -20,6 +24,7 @@ constexpr const char* kDataDirName = "morvanel";
 // A host may leave the module's files, writable, in a directory the learner
 // cannot create files in; the program's directory then stays the module's.
 constexpr std::string_view kVariablesFileName = "morvanel.v";
+constexpr std::string_view kTitleFileName = "title.txt";
 
 std::string Lower(std::string text) {
   for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -48,7 +53,13 @@ std::optional<std::string> ChooseCurrentDir(const FrontEndOptions& options,
 
   if (!options.lang.empty()) {
     std::optional<fs::path> set = InstalledPictureSet(surroundings.executable, options.lang);
-    if (!set) return "no installed picture set for --lang " + options.lang;
+    if (!set) {
+      std::string installed;
+      for (const std::string& lang : InstalledLanguages(surroundings.executable))
+        installed += " " + lang;
+      return "no installed picture set for --lang " + options.lang +
+             (installed.empty() ? "" : " (installed:" + installed + ")");
+    }
     out = *set;
     return std::nullopt;
   }
@@ -122,12 +133,43 @@ std::string LocaleLanguage(const Surroundings& surroundings) {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     std::optional<std::string> value = surroundings.environment(name);
     if (!value || value->empty()) continue;
-    const std::string_view locale = *value;
-    const bool russian = locale.starts_with("ru") && (locale.size() == 2 || locale[2] == '_' ||
-                                                      locale[2] == '.' || locale[2] == '@');
-    return russian ? "ru" : "en";
+    // language[_territory][.codeset][@modifier]; "C" and "POSIX" are English.
+    const std::string language = value->substr(0, value->find_first_of("_.@"));
+    return IsLanguageCode(language) ? language : "en";
   }
   return "en";
+}
+
+std::vector<std::string> InstalledLanguages(const fs::path& executable) {
+  std::set<std::string> found;
+  const fs::path dir = executable.parent_path();
+  for (const fs::path& sets : {dir / "pictures", dir / ".." / "share" / "morvanel" / "pictures"}) {
+    std::error_code ec;
+    for (fs::directory_iterator it(sets, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string lang = it->path().filename().string();
+      if (IsLanguageCode(lang) && HoldsPictures(it->path())) found.insert(lang);
+    }
+  }
+  return {found.begin(), found.end()};
+}
+
+std::string LessonTitle(const fs::path& picture_dir) {
+  constexpr std::string_view kDefault = "The Living Pond";
+  constexpr size_t kMaxBytes = 200;
+  const std::optional<fs::path> file = FindFile(picture_dir, kTitleFileName);
+  if (!file) return std::string(kDefault);
+  std::ifstream in(*file, std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // A title the window cannot show as it is (too long, not UTF-8, control
+  // characters) is not shown at all.
+  bool sound = !line.empty() && line.size() <= kMaxBytes;
+  for (std::string_view rest = line; sound && !rest.empty();) {
+    const std::optional<char32_t> code = TakeUtf8(rest);
+    sound = code && *code >= 0x20 && *code != 0x7F;
+  }
+  return sound ? line : std::string(kDefault);
 }
 
 bool HoldsPictures(const fs::path& dir) {

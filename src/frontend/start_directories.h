@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frontend/options.h"
 
@@ -35,8 +36,17 @@ std::optional<std::string> ChooseStartDirectories(const FrontEndOptions& options
                                                   const Surroundings& surroundings,
                                                   StartDirectories& out);
 
-// "ru" when the learner's locale is Russian, else "en".
+// The language of the learner's locale ("ru" for ru_RU.UTF-8); "en" for C,
+// POSIX or none.
 std::string LocaleLanguage(const Surroundings& surroundings);
+
+// The languages of the installed sets, sorted.
+std::vector<std::string> InstalledLanguages(const std::filesystem::path& executable);
+
+// The window's title for a picture set: the first line of its title.txt (in
+// any letter case), which artgen writes in the set's language, or the English
+// name when there is none or it is not a sound UTF-8 line.
+std::string LessonTitle(const std::filesystem::path& picture_dir);
 
 // True when the directory holds a .pcx file, in any letter case.
 bool HoldsPictures(const std::filesystem::path& dir);

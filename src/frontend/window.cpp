@@ -22,13 +22,13 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/record.h"
+#include "frontend/alsa_quiet.h"
 #include "frontend/cursor_overlay.h"
-#include "frontend/picture_geometry.h"
 #include "frontend/input_sequencing.h"
 #include "frontend/key_map.h"
-#include "frontend/alsa_quiet.h"
 #include "frontend/keyboard_pointer.h"
+#include "frontend/picture_geometry.h"
+#include "frontend/record.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "platform/crt.h"
@@ -368,8 +368,11 @@ bool WindowFrontEnd::open(std::string& error) {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("MORVANEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             interactive::kFaceWidth * scale, interactive::kFaceHeight * scale, flags);
+  // The lesson's name in the picture set's language.
+  const std::string title = options_.window_title.empty() ? "MORVANEL" : options_.window_title;
+  window_ =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       interactive::kFaceWidth * scale, interactive::kFaceHeight * scale, flags);
   if (!window_) {
     error = std::string("cannot open a window (") + SDL_GetError() +
             "); to run without a display, use --headless";
@@ -402,7 +405,8 @@ bool WindowFrontEnd::open(std::string& error) {
     frame_interval_ms_ = 1000.0 / std::min(mode.refresh_rate, 240);
 
   refresh_geometry();
-  sequencer_ = interactive::InputSequencer((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
+  sequencer_ =
+      interactive::InputSequencer((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
   seen_program_moves_ = machine_.mouse.program_moves();
   at_last_pump_ = shown_state();
   show_frame();
@@ -715,10 +719,10 @@ void WindowFrontEnd::show_frame() {
   if (state.cursor_visible) {
     if (machine_.ega.graphics_mode)
       interactive::DrawArrowCursor(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
-                              state.cursor_y);
+                                   state.cursor_y);
     else
       interactive::InvertTextCell(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
-                             state.cursor_y);
+                                  state.cursor_y);
   }
   SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 3);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

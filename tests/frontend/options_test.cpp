@@ -63,13 +63,25 @@ TEST(FrontEndOptions, BadCommandLinesNameTheOption) {
       {{"--trace="}, "option --trace needs an argument"},
       {{"--scale", "0"}, "option --scale takes a whole number from 1 to 16, not 0"},
       {{"--scale", "2x"}, "option --scale takes a whole number from 1 to 16, not 2x"},
-      {{"--lang", "de"}, "option --lang takes en or ru, not de"},
+      {{"--lang", "../ru"},
+       "option --lang takes a language code such as en, ru, uk or de, not ../ru"},
+      {{"--lang", "DE"}, "option --lang takes a language code such as en, ru, uk or de, not DE"},
+      {{"--lang", "de_"}, "option --lang takes a language code such as en, ru, uk or de, not de_"},
+      {{"--lang", "d"}, "option --lang takes a language code such as en, ru, uk or de, not d"},
       {{"--headless", "--record", "r"},
        "option --record needs the window; it cannot be used with --headless"},
   };
   for (const Case& c : cases) {
     FrontEndOptions o;
     EXPECT_EQ(Parse(c.args, o).value_or("(accepted)"), c.expected) << c.args[0];
+  }
+}
+
+TEST(FrontEndOptions, LangTakesAnyLanguageCode) {
+  for (const char* code : {"en", "uk", "de", "rue", "pt_BR"}) {
+    FrontEndOptions o;
+    EXPECT_EQ(Parse({"--lang", code}, o), std::nullopt) << code;
+    EXPECT_EQ(o.lang, code);
   }
 }
 

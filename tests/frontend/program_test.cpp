@@ -163,7 +163,7 @@ TEST(Program, LangPicksTheInstalledPictureSetWhenTheDirectoryHoldsNone) {
   EXPECT_EQ(current_dir({"--chdir", "own", "--lang", "ru"}), (work / "own").string());
   EXPECT_EQ(current_dir({"--chdir", "empty"}), (work / "empty").string());
   EXPECT_EQ(current_dir({"--chdir", "empty", "--lang", "en"}),
-            "morvanel: no installed picture set for --lang en\n");
+            "morvanel: no installed picture set for --lang en (installed: ru)\n");
 }
 
 TEST(Program, CommAreaFileShowsTheStepCodeAndWhatTheHostLeft) {

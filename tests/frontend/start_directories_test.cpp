@@ -17,14 +17,14 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using Environment = std::map<std::string, std::string>;
 
-// An installation (bin/, share/morvanel/pictures/{en,ru}) and, beside it,
+// An installation (bin/, share/morvanel/pictures/{en,ru,uk}) and, beside it,
 // one with only the English set, a host's directory with its own pictures
 // and an empty one.
 class StartDirectoriesTest : public ::testing::Test {
  protected:
   StartDirectoriesTest() {
     fs::create_directories(root / "usr" / "bin");
-    for (const char* lang : {"en", "ru"}) {
+    for (const char* lang : {"en", "ru", "uk"}) {
       fs::create_directories(installed_set(lang));
       test::WriteFile(installed_set(lang) / (std::string(lang) == "en" ? "TITLE.PCX" : "title.pcx"),
                       "");
@@ -84,6 +84,7 @@ TEST_F(StartDirectoriesTest, PicturesComeFromTheStartingDirectoryOrTheInstalledS
   };
   const std::string en = "usr/share/morvanel/pictures/en";
   const std::string ru = "usr/share/morvanel/pictures/ru";
+  const std::string uk = "usr/share/morvanel/pictures/uk";
   const Case cases[] = {
       // A host's own pictures win over everything.
       {"host", "", "", {}, "host"},
@@ -94,6 +95,11 @@ TEST_F(StartDirectoriesTest, PicturesComeFromTheStartingDirectoryOrTheInstalledS
       {"empty", "", "", {{"LANG", "ru_RU.UTF-8"}}, ru},
       {"empty", "", "en", {{"LANG", "ru_RU.UTF-8"}}, en},
       {"empty", "", "ru", {{"LANG", "de_DE.UTF-8"}}, ru},
+      {"empty", "", "", {{"LANG", "uk_UA.UTF-8"}}, uk},
+      {"empty", "", "uk", {}, uk},
+      // A locale whose language has no set gets English.
+      {"empty", "", "", {{"LANG", "de_DE.UTF-8"}}, en},
+      {"empty", "", "", {{"LANG", "rue_UA"}}, en},
       // A named directory is kept unless --lang asks for a set.
       {"", "empty", "", {{"LANG", "ru_RU.UTF-8"}}, "empty"},
       {"", "empty", "ru", {}, ru},
@@ -117,7 +123,9 @@ TEST_F(StartDirectoriesTest, AMissingSetIsAnErrorOnlyWhenAskedFor) {
             (root / "english-only" / "share" / "morvanel" / "pictures" / "en").string());
   EXPECT_EQ(Choose(Options("", "ru"), At(root / "empty", {}, true, english_only),
                    &StartDirectories::current_dir),
-            "no installed picture set for --lang ru");
+            "no installed picture set for --lang ru (installed: en)");
+  EXPECT_EQ(Choose(Options("", "de"), At(root / "empty", {}), &StartDirectories::current_dir),
+            "no installed picture set for --lang de (installed: en ru uk)");
   // Nothing installed: the starting directory, as DOS would have it.
   EXPECT_EQ(Choose(Options("", ""), At(root / "empty", {}, true, uninstalled),
                    &StartDirectories::current_dir),
@@ -132,6 +140,29 @@ TEST_F(StartDirectoriesTest, PictureSetBesideABuildTreesProgram) {
   EXPECT_EQ(InstalledPictureSet(root / "build" / "morvanel", "en"), std::nullopt);
 }
 
+// The window's title comes from the set's title.txt, when it is one sound line.
+TEST(LessonTitle, ComesFromTheSetsTitleFileOrIsTheEnglishName) {
+  struct Case {
+    const char* file;  // nullptr: no title file
+    std::string contents;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"title.txt", "Живий ставок\n", "Живий ставок"},
+      {"TITLE.TXT", "Der lebendige Teich\r\nsecond line\n", "Der lebendige Teich"},
+      {nullptr, "", "The Living Pond"},
+      {"title.txt", "", "The Living Pond"},
+      {"title.txt", "\xC0\xAF bad UTF-8\n", "The Living Pond"},
+      {"title.txt", "bell \a in it\n", "The Living Pond"},
+      {"title.txt", std::string(201, 'x'), "The Living Pond"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.file) test::WriteFile(dir / c.file, c.contents);
+    EXPECT_EQ(LessonTitle(dir), c.title) << c.contents;
+  }
+}
+
 TEST(LocaleLanguage, FollowsTheCLibrarysOrderOfVariables) {
   struct Case {
     Environment env;
@@ -143,8 +174,12 @@ TEST(LocaleLanguage, FollowsTheCLibrarysOrderOfVariables) {
       {{{"LANG", "ru"}}, "ru"},
       {{{"LANG", "ru_UA.KOI8-U"}}, "ru"},
       {{{"LANG", "ru@petr1708"}}, "ru"},
-      {{{"LANG", "rue_UA"}}, "en"},  // Rusyn, not Russian
+      {{{"LANG", "rue_UA"}}, "rue"},  // Rusyn, not Russian
+      {{{"LANG", "uk_UA.UTF-8"}}, "uk"},
+      {{{"LANG", "de_AT@euro"}}, "de"},
       {{{"LANG", "C.UTF-8"}}, "en"},
+      {{{"LANG", "POSIX"}}, "en"},
+      {{{"LANG", "../../etc"}}, "en"},
       {{{"LC_ALL", "C"}, {"LANG", "ru_RU.UTF-8"}}, "en"},
       {{{"LC_ALL", ""}, {"LC_MESSAGES", "ru_RU.UTF-8"}, {"LANG", "en_GB"}}, "ru"},
       {{{"LC_MESSAGES", "en_US"}, {"LANG", "ru_RU"}}, "en"},

@@ -507,6 +507,37 @@ TEST_F(WindowScenario, LessonPlayedWithTheKeyboardAlone) {
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0B3F), 1) << "one scene passed with Enter";
   EXPECT_EQ(codes.end()[-1], 0x0C49) << "left at the final wait";
 }
+
+// The window bears the lesson's name in the language of the set it shows.
+TEST_F(WindowScenario, WindowIsTitledInTheLanguageOfItsPictures) {
+  const fs::path sets = fs::path(MORVANEL_BINARY).parent_path() / "pictures";
+  int titled = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& set : fs::directory_iterator(sets, ec)) {
+    const std::string lang = set.path().filename().string();
+    if (!fs::exists(set.path() / "title.txt")) continue;
+    std::string title = mv::test::ReadFile(set.path() / "title.txt");
+    title.pop_back();
+    pid_ = Spawn({MORVANEL_BINARY, "--lang", lang, "--comm-area", (dir_ / "comm").string()},
+                 dir_ / "out.txt", dir_ / "err.txt");
+    // xdotool matches names in the locale's coding, so the UTF-8 name is read back.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    window_.clear();
+    while (window_.empty() && std::chrono::steady_clock::now() < until) {
+      const std::string window = Capture("xdotool search --all --onlyvisible --pid " +
+                                         std::to_string(pid_) + " 2>/dev/null | head -1");
+      if (!window.empty() && Capture("xdotool getwindowname " + window + " 2>/dev/null") == title)
+        window_ = window;
+      else
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(window_.empty()) << "no window titled " << title;
+    ASSERT_TRUE(AskWindowToClose(std::stoul(window_)));
+    EXPECT_EQ(Finish(), 255);
+    ++titled;
+  }
+  if (titled == 0) GTEST_SKIP() << "no picture sets at " << sets;
+}
 #endif
 
 // A desktop of 1280 x 1024: without --scale the window's inside is the

@@ -53,6 +53,8 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/morvanel usr/bin/morvanel-host usr/bin/morvanel-pictures \
   usr/share/morvanel/pictures/en/A-2.pcx usr/share/morvanel/pictures/ru/A-2.pcx \
+  usr/share/morvanel/pictures/uk/A-2.pcx usr/share/morvanel/pictures/de/A-2.pcx \
+  usr/share/morvanel/pictures/uk/title.txt \
   usr/share/man/man1/morvanel.1.gz usr/share/man/man1/morvanel-host.1.gz \
   usr/share/man/man1/morvanel-pictures.1.gz \
   usr/share/applications/morvanel.desktop usr/share/icons/hicolor/scalable/apps/morvanel.svg; do
@@ -132,9 +134,12 @@ sets=$root/usr/share/morvanel/pictures
 run english-named C.UTF-8 -- --chdir "$sets/en"
 run russian-named C.UTF-8 -- --chdir "$sets/ru"
 run russian-by-lang en_GB.UTF-8 -- --lang ru
+run ukrainian uk_UA.UTF-8 --
+run ukrainian-named C.UTF-8 -- --chdir "$sets/uk"
 check "the English locale shows the English set" cmp -s "$home/start/english.png" "$home/start/english-named.png"
 check "the Russian locale shows the Russian set" cmp -s "$home/start/russian.png" "$home/start/russian-named.png"
 check "--lang ru overrides the locale" cmp -s "$home/start/russian-by-lang.png" "$home/start/russian-named.png"
+check "the Ukrainian locale shows the Ukrainian set" cmp -s "$home/start/ukrainian.png" "$home/start/ukrainian-named.png"
 check "the two sets differ on the title" differ "$home/start/english.png" "$home/start/russian.png"
 
 # A host starts the program from its own directory with its own pictures and

@@ -210,7 +210,7 @@ inline std::string FindWindow(pid_t pid,
     if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid)
       return {};
     std::string window = Capture("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
-                                 " --name '^MORVANEL$' 2>/dev/null | head -1");
+                                 " --name '^The Living Pond$' 2>/dev/null | head -1");
     if (!window.empty()) return window;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -1,5 +1,6 @@
-// The default picture set: artgen is run for each language, and every file is
-// read back with netpbm's pcxtoppm, a decoder no one here wrote.
+// The default picture sets: artgen is run for English and for every language
+// with a catalogue in po/, and every file is read back with netpbm's pcxtoppm,
+// a decoder no one here wrote.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -137,16 +138,40 @@ Image Decode(const fs::path& path) {
   return image;
 }
 
-bool RunArtgen(const std::string& arguments) {
-  return std::system((std::string(ARTGEN_BINARY) + " " + arguments + " 2>/dev/null").c_str()) == 0;
+// English and every language that has a catalogue.
+std::vector<std::string> Languages() {
+  std::vector<std::string> languages = {"en"};
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(fs::path(MORVANEL_SOURCE_DIR) / "po"))
+    if (entry.path().extension() == ".po") languages.push_back(entry.path().stem().string());
+  std::sort(languages.begin() + 1, languages.end());
+  return languages;
 }
 
-// Both sets, drawn once for the whole program and removed at its end.
+std::vector<std::string> Translations() {
+  std::vector<std::string> languages = Languages();
+  languages.erase(languages.begin());
+  return languages;
+}
+
+mv::test::RunResult Artgen(const std::vector<std::string>& arguments) {
+  return mv::test::RunProgram(ARTGEN_BINARY, arguments);
+}
+
+// The sets, each drawn once for the whole program, and removed at its end.
 class GeneratedSets {
  public:
-  static const fs::path& Root() {
+  // The set of one language, drawn the first time it is asked for.
+  static fs::path Dir(const std::string& lang) {
     static GeneratedSets sets;
-    return sets.root_;
+    const fs::path dir = sets.root_ / lang;
+    if (!sets.drawn_.insert(lang).second) return dir;
+    const mv::test::RunResult run = Artgen({"--lang", lang, dir.string()});
+    if (run.exit_status != 0) ADD_FAILURE() << "artgen failed for " << lang << ": " << run.err;
+    // The shipped catalogues are complete: nothing falls back to English.
+    if (run.err.find("artgen:") != std::string::npos)
+      ADD_FAILURE() << "artgen warned for " << lang << ": " << run.err;
+    return dir;
   }
   ~GeneratedSets() {
     std::error_code ignored;
@@ -156,12 +181,9 @@ class GeneratedSets {
  private:
   GeneratedSets() {
     char pattern[] = "/tmp/artgen_test_XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    root_ = pattern;
-    for (const char* lang : {"en", "ru"})
-      if (!RunArtgen(std::string("--lang ") + lang + " " + Quoted(root_ / lang)))
-        ADD_FAILURE() << "artgen failed for " << lang;
+    if (mkdtemp(pattern)) root_ = pattern;
   }
+  std::set<std::string> drawn_;
   fs::path root_;
 };
 
@@ -174,15 +196,16 @@ Image Open(const fs::path& dir, const std::string& name) {
   return Image{};
 }
 
-class PictureSet : public testing::TestWithParam<const char*> {
+class PictureSet : public testing::TestWithParam<std::string> {
  protected:
-  fs::path Dir() const { return GeneratedSets::Root() / GetParam(); }
+  fs::path Dir() const { return GeneratedSets::Dir(GetParam()); }
   Image Open(const std::string& name) const { return ::Open(Dir(), name); }
 };
 
 TEST_P(PictureSet, EveryNameTheLessonOpensIsThereAtItsSize) {
   std::set<std::string> present;
   for (const fs::directory_entry& entry : fs::directory_iterator(Dir())) {
+    if (entry.path().filename() == "title.txt") continue;
     const std::string name = Lower(entry.path().filename().string());
     EXPECT_TRUE(present.insert(name).second) << "two files differ only in case: " << name;
   }
@@ -201,6 +224,7 @@ TEST_P(PictureSet, EveryNameTheLessonOpensIsThereAtItsSize) {
 // the pictures are meant for.
 TEST_P(PictureSet, HeadersAreFourPlaneEgaPictures) {
   for (const fs::directory_entry& entry : fs::directory_iterator(Dir())) {
+    if (entry.path().extension() != ".pcx") continue;
     std::ifstream file(entry.path(), std::ios::binary);
     std::vector<uint8_t> header(128);
     file.read(reinterpret_cast<char*>(header.data()), 128);
@@ -326,19 +350,146 @@ TEST_P(PictureSet, ButtonsFillTheirHotRectangles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, PictureSet, testing::Values("en", "ru"));
+// Each item's name lies on the board beside it: white letters on the board's
+// colour, outside every frame, and nearer to that item than to any other.
+TEST_P(PictureSet, EveryItemHasItsNameBesideIt) {
+  const Image board = Open("ramka");
+  ASSERT_EQ(board.width, 640);
+  const auto distance = [](const Item& item, int x, int y) {
+    const int dx = std::max({item.xv - 5 - x, 0, x - (item.xv + item.xs + 5)});
+    const int dy = std::max({item.yv - 5 - y, 0, y - (item.yv + item.ys + 5)});
+    return std::max(dx, dy);
+  };
+  std::array<int, 10> nearest_to{};
+  for (int y = 41; y <= 295; ++y)
+    for (int x = 8; x <= 631; ++x) {
+      if (board.At(x, y) == kLightBlue) continue;
+      size_t best = 0;
+      for (size_t k = 1; k < kItems.size(); ++k)
+        if (distance(kItems[k], x, y) < distance(kItems[best], x, y)) best = k;
+      EXPECT_EQ(board.At(x, y), kWhite) << "at " << x << "," << y;
+      ++nearest_to[best];
+    }
+  for (size_t k = 0; k < kItems.size(); ++k)
+    EXPECT_GE(nearest_to[k], 40) << "item " << k + 1 << " has no name beside it";
+}
 
-// The same drawings in both sets, but every lettered picture in its own words.
-TEST(PictureSetLanguages, RussianSetIsLetteredAnewAndDrawnTheSame) {
-  const fs::path& root = GeneratedSets::Root();
-  for (const fs::directory_entry& entry : fs::directory_iterator(root / "en")) {
+TEST_P(PictureSet, TitleFileNamesTheLessonOnOneLine) {
+  const std::string title = mv::test::ReadFile(Dir() / "title.txt");
+  ASSERT_GE(title.size(), 2u);
+  EXPECT_EQ(title.back(), '\n');
+  EXPECT_EQ(title.find('\n'), title.size() - 1);
+  if (GetParam() == "en") {
+    EXPECT_EQ(title, "The Living Pond\n");
+  } else if (GetParam() == "ru") {
+    EXPECT_EQ(title, "Живой пруд\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PictureSet, testing::ValuesIn(Languages()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+
+// The same drawings in every set, but every lettered picture in its own words.
+class TranslatedSet : public testing::TestWithParam<std::string> {};
+
+TEST_P(TranslatedSet, IsLetteredAnewAndDrawnTheSame) {
+  const fs::path english = GeneratedSets::Dir("en"), translated = GeneratedSets::Dir(GetParam());
+  for (const fs::directory_entry& entry : fs::directory_iterator(english)) {
     const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".pcx") continue;
     const bool lettered = !std::regex_match(name, std::regex("(A|Ac|Am|lA|rA)[0-9]+\\.pcx"));
-    const Image english = Decode(entry.path()), russian = Decode(root / "ru" / name);
+    const Image source = Decode(entry.path()), lettered_anew = Decode(translated / name);
     if (lettered)
-      EXPECT_NE(english.pixels, russian.pixels) << name;
+      EXPECT_NE(source.pixels, lettered_anew.pixels) << name;
     else
-      EXPECT_EQ(english.pixels, russian.pixels) << name;
+      EXPECT_EQ(source.pixels, lettered_anew.pixels) << name;
+  }
+  EXPECT_NE(mv::test::ReadFile(english / "title.txt"),
+            mv::test::ReadFile(translated / "title.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TranslatedSet, testing::ValuesIn(Translations()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+
+// A catalogue of a few messages, as a translator's first draft would be.
+std::string Catalogue(const std::string& messages, const std::string& charset = "UTF-8") {
+  return "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=" + charset + "\\n\"\n\n" +
+         messages;
+}
+
+TEST(ArtgenCatalogue, MissingAndFuzzyMessagesStayEnglishAndAreListed) {
+  mv::test::TempDir dir;
+  fs::create_directory(dir / "po");
+  mv::test::WriteFile(dir / "po" / "xx.po",
+                      Catalogue("msgid \"Take\"\nmsgstr \"Nimm\"\n\n"
+                                "msgctxt \"board label\"\nmsgid \"Pike\"\nmsgstr \"Esox\"\n\n"
+                                "#, fuzzy\nmsgid \"The Living Pond\"\nmsgstr \"Vivo\"\n\n"
+                                "msgid \"Exit\"\nmsgstr \"\"\n"));
+  const mv::test::RunResult run =
+      Artgen({"--lang", "xx", "--po", (dir / "po").string(), (dir / "out").string()});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(run.err.find("xx: 118 messages are not translated"), std::string::npos) << run.err;
+  for (const char* listed :
+       {"\"The Living Pond\"", "\"Exit\"", "\"Pike\"", "\"Perch\" (board label)"})
+    EXPECT_NE(run.err.find(std::string("\n  ") + listed + "\n"), std::string::npos) << listed;
+  EXPECT_EQ(run.err.find("\"Take\""), std::string::npos) << run.err;
+  EXPECT_EQ(mv::test::ReadFile(dir / "out" / "title.txt"), "The Living Pond\n");
+
+  // Only the board, which shows both translations, differs from English.
+  const fs::path english = GeneratedSets::Dir("en");
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir / "out")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "title.txt") continue;
+    const bool same = mv::test::ReadFile(entry.path()) == mv::test::ReadFile(english / name);
+    EXPECT_EQ(same, name != "ramka.pcx") << name;
+  }
+}
+
+// Each fault stops artgen before it writes anything, naming the language, the
+// message and the picture, or the catalogue's fault.
+TEST(ArtgenCatalogue, TextsThatCannotBeDrawnAndBadCataloguesStopIt) {
+  struct Case {
+    std::string catalogue;
+    std::vector<std::string> named;
+  };
+  const std::string long_text(60, 'w');
+  const Case cases[] = {
+      {Catalogue("msgid \"Take\"\nmsgstr \"Hineinnehmen\"\n"),
+       {"xx: ramka.pcx: message \"Take\" (\"Hineinnehmen\")", "wider than its box"}},
+      {Catalogue("msgctxt \"board label\"\nmsgid \"Roach\"\nmsgstr \"Rutilus rutilus rutilus\"\n"),
+       {"xx: ramka.pcx: message \"Roach\"", "does not fit beside its item"}},
+      {Catalogue("msgid \"Return\"\nmsgstr \"返回\"\n"),
+       {"xx: h1.pcx: message \"Return\"", "U+8FD4"}},
+      {Catalogue("msgid \"No algae\"\nmsgstr \"Keine Algen 😢\"\n"),
+       {"xx: d50.pcx: message \"No algae\"", "U+1F622"}},
+      {Catalogue("msgid \"Poison!\"\nmsgstr \"Poison!\"\n\nmsgid \"The chemicals from the barrel "
+                 "got into the water. The fish were poisoned and died.\"\nmsgstr \"" +
+                 [&] {
+                   std::string many;
+                   for (int i = 0; i < 12; ++i) many += "many words here ";
+                   return many;
+                 }() +
+                 "\"\n"),
+       {"xx: d150.pcx: message \"The chemicals from the barrel", "does not fit its box"}},
+      {Catalogue("msgid \"Pike\"\nmsgstr \"" + long_text + "\"\n"),
+       {"xx: h1.pcx: message \"Pike\"", "wider than its box"}},
+      {Catalogue("msgid \"Take\"\nmsgstr \"Nimm\n"), {"xx.po:", "is not well formed"}},
+      {Catalogue("msgid \"Take\"\nmsgstr \"Nimm\"\n", "ISO-8859-1"), {"charset=UTF-8"}},
+  };
+  for (const Case& c : cases) {
+    mv::test::TempDir dir;
+    fs::create_directory(dir / "po");
+    mv::test::WriteFile(dir / "po" / "xx.po", c.catalogue);
+    const mv::test::RunResult run =
+        Artgen({"--lang", "xx", "--po", (dir / "po").string(), (dir / "out").string()});
+    EXPECT_EQ(run.exit_status, 1) << c.catalogue;
+    for (const std::string& part : c.named)
+      EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out")) << c.catalogue;
   }
 }
 
@@ -351,7 +502,9 @@ TEST(ArtgenCommandLine, RefusesWhatItCannotDoAndWritesNothing) {
     int status;
   };
   const Case cases[] = {
-      {"--lang de " + Quoted(root / "out"), 2},
+      {"--lang xx " + Quoted(root / "out"), 2},
+      {"--lang ../po/ru " + Quoted(root / "out"), 2},
+      {"--lang ru --po " + Quoted(root / "no-po") + " " + Quoted(root / "out"), 2},
       {"--lang", 2},
       {"", 2},
       {"--fonts " + Quoted(root / "no-fonts") + " " + Quoted(root / "out"), 1},
@@ -528,7 +681,7 @@ int Mismatches(const mv::test::RgbImage& shot, const Image& picture, int x, int 
 }
 
 TEST(WholeAttempt, EnglishSetCarriesTheLessonFromTitleToVerdict) {
-  const fs::path set = GeneratedSets::Root() / "en";
+  const fs::path set = GeneratedSets::Dir("en");
   mv::test::TempDir shots;
   const mv::test::RunResult run =
       mv::test::RunHeadless({"--trace", (shots / "trace.txt").string(), "--chdir", set.string()},

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace mv::artgen {
@@ -60,6 +61,28 @@ std::u32string DecodeUtf8(const std::string& text) {
     }
     out.push_back(code);
     i += size_t(extra) + 1;
+  }
+  return out;
+}
+
+std::string EncodeUtf8(const std::u32string& text) {
+  std::string out;
+  for (char32_t code : text) {
+    if (code < 0x80) {
+      out += char(code);
+    } else if (code < 0x800) {
+      out += char(0xC0 | code >> 6);
+      out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += char(0xE0 | code >> 12);
+      out += char(0x80 | (code >> 6 & 0x3F));
+      out += char(0x80 | (code & 0x3F));
+    } else {
+      out += char(0xF0 | code >> 18);
+      out += char(0x80 | (code >> 12 & 0x3F));
+      out += char(0x80 | (code >> 6 & 0x3F));
+      out += char(0x80 | (code & 0x3F));
+    }
   }
   return out;
 }
@@ -173,6 +196,12 @@ namespace {
 void DrawGlyphs(Picture& picture, const Font& font, int scale, int x, int y,
                 const std::u32string& text, uint8_t colour) {
   for (char32_t code : text) {
+    if (!font.Has(code)) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", unsigned(code));
+      throw TextError(EncodeUtf8(text), std::string("the font has no letter ") + hex + " (" +
+                                            EncodeUtf8(std::u32string(1, code)) + ")");
+    }
     for (int row = 0; row < font.height(); ++row)
       for (int column = 0; column < font.width(); ++column)
         if (font.Pixel(code, column, row))
@@ -195,10 +224,18 @@ void DrawText(Picture& picture, const TextStyle& style, int x, int y, const std:
   DrawText(picture, style, x, y, DecodeUtf8(text));
 }
 
-void DrawCentred(Picture& picture, const TextStyle& style, int x_centre, int y,
-                 const std::string& text) {
+void CheckWidth(const TextStyle& style, const std::string& text, int width_px) {
+  const int width = TextWidth(style, DecodeUtf8(text));
+  if (width > width_px)
+    throw TextError(text, "the text is wider than its box (" + std::to_string(width) + " > " +
+                              std::to_string(width_px) + " pixels)");
+}
+
+void DrawCentredIn(Picture& picture, const TextStyle& style, int x1, int x2, int y,
+                   const std::string& text) {
+  CheckWidth(style, text, x2 - x1 + 1);
   const std::u32string line = DecodeUtf8(text);
-  DrawText(picture, style, x_centre - TextWidth(style, line) / 2, y, line);
+  DrawText(picture, style, x1 + (x2 - x1 + 1 - TextWidth(style, line)) / 2, y, line);
 }
 
 std::vector<std::u32string> WrapText(const TextStyle& style, const std::string& text,
@@ -209,8 +246,7 @@ std::vector<std::u32string> WrapText(const TextStyle& style, const std::string& 
   std::u32string word;
   const auto flush_word = [&] {
     if (word.empty()) return;
-    if (int(word.size()) > per_line)
-      throw std::runtime_error("a word is wider than its line: " + text);
+    if (int(word.size()) > per_line) throw TextError(text, "a word is wider than its line");
     if (line.empty()) {
       line = word;
     } else if (int(line.size() + 1 + word.size()) <= per_line) {
@@ -243,7 +279,7 @@ int DrawParagraph(Picture& picture, const TextStyle& style, int x, int y, int wi
   const std::vector<std::u32string> lines = WrapText(style, text, width_px);
   const int step = LineHeight(style) + line_gap;
   if (int(lines.size()) * step - line_gap > height_px)
-    throw std::runtime_error("text does not fit its box: " + text);
+    throw TextError(text, "the text does not fit its box");
   for (const std::u32string& line : lines) {
     const int left = centred ? x + (width_px - TextWidth(style, line)) / 2 : x;
     DrawText(picture, style, left, y, line);

@@ -2,8 +2,10 @@
 // Bitmap console fonts (PSF1 and PSF2, gzip-compressed or not) with their
 // Unicode tables, and text set in them straight into a picture.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "picture.h"
@@ -33,6 +35,20 @@ class Font {
 };
 
 std::u32string DecodeUtf8(const std::string& text);
+std::string EncodeUtf8(const std::u32string& text);
+
+// A text that cannot be set as asked: the words, and what is wrong with them.
+class TextError : public std::runtime_error {
+ public:
+  TextError(std::string text, const std::string& problem)
+      : std::runtime_error(problem + ": " + text), text_(std::move(text)), problem_(problem) {}
+  const std::string& text() const { return text_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string text_;
+  std::string problem_;
+};
 
 struct TextStyle {
   const Font* font = nullptr;
@@ -46,18 +62,20 @@ int TextWidth(const TextStyle& style, const std::u32string& text);
 int LineHeight(const TextStyle& style);
 void DrawText(Picture& picture, const TextStyle& style, int x, int y, const std::u32string& text);
 void DrawText(Picture& picture, const TextStyle& style, int x, int y, const std::string& text);
-// Centred on x_centre.
-void DrawCentred(Picture& picture, const TextStyle& style, int x_centre, int y,
-                 const std::string& text);
+// Throws TextError when the text, set on one line, is wider than width_px.
+void CheckWidth(const TextStyle& style, const std::string& text, int width_px);
+// Centred between x1 and x2 inclusive, on one line that must fit there.
+void DrawCentredIn(Picture& picture, const TextStyle& style, int x1, int x2, int y,
+                   const std::string& text);
 
 // Breaks text into lines of at most width_px at spaces; "\n" forces a break
 // and a no-break space (U+00A0) keeps two words together. Throws
-// std::runtime_error for a word wider than the line.
+// TextError for a word wider than the line.
 std::vector<std::u32string> WrapText(const TextStyle& style, const std::string& text, int width_px);
 
 // Sets wrapped text into a box, `line_gap` pixels between lines; returns the
-// y below the last line. Throws std::runtime_error when it does not fit, so
-// that a picture never loses words.
+// y below the last line. Throws TextError when it does not fit, so that a
+// picture never loses words.
 int DrawParagraph(Picture& picture, const TextStyle& style, int x, int y, int width_px,
                   int height_px, const std::string& text, int line_gap = 0, bool centred = false);
 

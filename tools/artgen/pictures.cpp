@@ -1,6 +1,7 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -86,16 +87,56 @@ Picture Title(const Texts& texts, const Fonts& fonts) {
   screen.Draw(DrawItem(5, 0.5), 560, surface + 30);
 
   const TextStyle name{&fonts.title32, kBlue, 2, kWhite};
-  DrawCentred(screen, name, kScreenWidth / 2, 6, texts.lesson_name);
+  DrawCentredIn(screen, name, 8, kScreenWidth - 9, 6, texts.lesson_name);
   const TextStyle subtitle{&fonts.bold16, kBlue, 1, kWhite};
-  DrawCentred(screen, subtitle, kScreenWidth / 2, 72, texts.lesson_subtitle);
+  DrawCentredIn(screen, subtitle, 8, kScreenWidth - 9, 72, texts.lesson_subtitle);
 
   screen.FillRect(0, scene_height, kScreenWidth - 1, scene_height, kLightBlue);
   const TextStyle instruction{&fonts.regular16, kWhite};
-  DrawCentred(screen, instruction, kScreenWidth / 2, scene_height + 5, texts.title_instruction);
+  DrawCentredIn(screen, instruction, 4, kScreenWidth - 5, scene_height + 5,
+                texts.title_instruction);
   DrawButton(screen, kTitleStart, texts.start, fonts);
   DrawButton(screen, kTitleExit, texts.exit, fonts);
   return screen;
+}
+
+// Where each item's name goes on the board: room on the board's own colour
+// beside the item, clear of every item's rectangle and selection frame, so that
+// the lesson's bars over an item or a frame leave the names alone.
+enum class LabelAlign { kTop, kMiddle, kBottom };
+struct LabelPlace {
+  Rect box;
+  LabelAlign align;
+  bool centred;  // else from the box's left, beside the item
+};
+constexpr std::array<LabelPlace, kItemCount> kLabelPlaces = {{
+    {{262, 126, 322, 153}, LabelAlign::kTop, true},      // under the pike's tail
+    {{323, 118, 401, 145}, LabelAlign::kTop, true},      // under the perch's head
+    {{499, 109, 616, 122}, LabelAlign::kTop, true},      // under the crucian carp
+    {{27, 126, 164, 145}, LabelAlign::kBottom, true},    // over the roach
+    {{182, 222, 266, 243}, LabelAlign::kTop, true},      // under the daphnia
+    {{267, 246, 393, 294}, LabelAlign::kTop, true},      // under the crayfish
+    {{525, 259, 631, 272}, LabelAlign::kTop, true},      // under the reeds
+    {{183, 246, 266, 294}, LabelAlign::kMiddle, false},  // right of the water lily
+    {{403, 118, 497, 145}, LabelAlign::kBottom, true},   // over the algae
+    {{526, 275, 631, 295}, LabelAlign::kBottom, false},  // right of the barrel
+}};
+
+void DrawBoardLabels(Picture& screen, const Texts& texts, const Fonts& fonts) {
+  const TextStyle style{&fonts.bold14, kWhite};
+  for (int k = 0; k < kItemCount; ++k) {
+    const LabelPlace& place = kLabelPlaces[size_t(k)];
+    const std::string& label = texts.board_labels[size_t(k)];
+    const int lines = int(WrapText(style, label, place.box.width()).size());
+    const int height = lines * LineHeight(style);
+    if (height > place.box.height())
+      throw TextError(label, "the name does not fit beside its item");
+    int y = place.box.y1;
+    if (place.align == LabelAlign::kMiddle) y += (place.box.height() - height) / 2;
+    if (place.align == LabelAlign::kBottom) y = place.box.y2 + 1 - height;
+    DrawParagraph(screen, style, place.box.x1, y, place.box.width(), height, label, 0,
+                  place.centred);
+  }
 }
 
 Picture Board(const Texts& texts, const Fonts& fonts) {
@@ -115,9 +156,10 @@ Picture Board(const Texts& texts, const Fonts& fonts) {
   screen.FillRect(field.x1, field.y1, field.x2, field.y2, kLightBlue);
 
   const TextStyle title{&fonts.bold16, kYellow};
-  DrawCentred(screen, title, kScreenWidth / 2, 3, texts.board_title);
+  DrawCentredIn(screen, title, 4, kScreenWidth - 5, 3, texts.board_title);
   const TextStyle hint{&fonts.regular14, kWhite};
-  DrawCentred(screen, hint, kScreenWidth / 2, 21, texts.board_hint);
+  DrawCentredIn(screen, hint, 4, kScreenWidth - 5, 21, texts.board_hint);
+  DrawBoardLabels(screen, texts, fonts);
 
   DrawButton(screen, kBoardTake, texts.take, fonts);
   DrawButton(screen, kBoardHelp, texts.help, fonts);
@@ -135,6 +177,7 @@ Picture Pond(const Texts& texts, const Fonts& fonts) {
               kPondWater.x1, kPondWater.y1);
   // Below row 298 only: the outcome's key strips cover rows 299 on.
   const TextStyle carry{&fonts.regular16, kLightCyan};
+  CheckWidth(carry, texts.pond_carry, kScreenWidth - 4 - 36);
   DrawText(screen, carry, 36, 300, texts.pond_carry);
   DrawKeyLine(screen, 16, 317, texts.pond_leave, true, fonts);
   DrawKeyLine(screen, 16, 334, texts.pond_take_back, false, fonts);
@@ -161,7 +204,7 @@ Picture Help(int item, const Texts& texts, const Fonts& fonts) {
   const ItemText& text = texts.items[item - 1];
   Picture screen(kScreenWidth, kScreenHeight, kBlue);
   const TextStyle name{&fonts.heading28, kYellow, 1, kBlack};
-  DrawCentred(screen, name, kScreenWidth / 2, 6, text.name);
+  DrawCentredIn(screen, name, 10, kScreenWidth - 11, 6, text.name);
 
   // The item in the water, as large as its frame allows.
   const Rect view{10, 44, 317, 292};
@@ -192,13 +235,15 @@ Picture Help(int item, const Texts& texts, const Fonts& fonts) {
   const std::string* parts[] = {&text.what, &text.eats, &text.eaten_by, &text.role};
   int line_y = column.y1;
   for (int i = 0; i < 4; ++i) {
+    CheckWidth(label, texts.help_labels[i], column.width());
     DrawText(screen, label, column.x1, line_y, texts.help_labels[i]);
     line_y += LineHeight(label);
     line_y = DrawParagraph(screen, body, column.x1, line_y, column.width(), column.y2 - line_y,
                            *parts[i]) +
              6;
   }
-  if (line_y - 6 > column.y2) throw std::runtime_error("help text too long: " + text.name);
+  if (line_y - 6 > column.y2)
+    throw TextError(text.role, "the help page's four texts overrun its column");
 
   DrawButton(screen, kHelpReturn, texts.help_return, fonts);
   return screen;
@@ -273,7 +318,7 @@ Picture Caption(const CaptionText& caption, const Fonts& fonts) {
   const uint8_t tone = ToneColour(caption.tone);
   picture.Draw(Card(240, 128, tone, 2, 7.0), 0, 0);
   const TextStyle title{&fonts.bold16, tone};
-  DrawCentred(picture, title, 120, 6, caption.title);
+  DrawCentredIn(picture, title, 8, 231, 6, caption.title);
   picture.FillRect(14, 24, 225, 24, tone);
   const TextStyle body{&fonts.regular14, kBlack};
   // Four lines at most, so that the icon below keeps its place.
@@ -288,7 +333,7 @@ Picture Verdict(const VerdictText& verdict, const Fonts& fonts) {
   const uint8_t tone = ToneColour(verdict.tone);
   picture.Draw(Card(538, 238, tone, 4, 6.0).OnBackground(tone), 1, 1);
   const TextStyle title{&fonts.heading28, tone, 1, kLightGrey};
-  DrawCentred(picture, title, 270, 14, verdict.title);
+  DrawCentredIn(picture, title, 10, 529, 14, verdict.title);
 
   const Rect view{18, 60, 217, 209};
   const PondMood mood = verdict.tone == Tone::kBalance  ? PondMood::kClear
@@ -333,27 +378,48 @@ Picture Strip(const StripText& strip, const Fonts& fonts) {
   for (const KeyLine* line : {&strip.first, &strip.second}) {
     const int end = 34 + TextWidth(keys, DecodeUtf8(line->keys)) +
                     TextWidth(action, DecodeUtf8(" \u2014 " + line->action));
-    if (end + 16 > note_x) throw std::runtime_error("strip text too long: " + strip.file);
+    if (end + 16 > note_x) throw TextError(line->action, "the line runs into the note beside it");
   }
   DrawText(picture, note, note_x, 19, text);
   return picture;
 }
 
+// The message a text that failed came from, as the catalogue names it: the
+// text may be the whole message, one line of it, or the message with more.
+std::string SourceOf(const Texts& texts, const std::string& text) {
+  const auto exact = texts.source_of.find(text);
+  if (exact != texts.source_of.end()) return exact->second;
+  for (const auto& [drawn, message] : texts.source_of)
+    if (!drawn.empty() &&
+        (drawn.find(text) != std::string::npos || text.find(drawn) != std::string::npos))
+      return message;
+  return text;
+}
+
 }  // namespace
 
-std::vector<NamedPicture> BuildPictureSet(Language language, const Fonts& fonts) {
-  const Texts& texts = TextsFor(language);
+std::vector<NamedPicture> BuildPictureSet(const Texts& texts, const Fonts& fonts) {
   std::vector<NamedPicture> set;
-  set.push_back({"A-2.pcx", Title(texts, fonts)});
-  set.push_back({"ramka.pcx", Board(texts, fonts)});
-  set.push_back({"a-1.pcx", Pond(texts, fonts)});
+  const auto add = [&](const std::string& file, const auto& draw) {
+    try {
+      set.push_back({file, draw()});
+    } catch (const TextError& error) {
+      const std::string source = SourceOf(texts, error.text());
+      std::string what = texts.language + ": " + file + ": message \"" + source + "\"";
+      if (source != error.text()) what += " (\"" + error.text() + "\")";
+      throw std::runtime_error(what + ": " + error.problem());
+    }
+  };
+  add("A-2.pcx", [&] { return Title(texts, fonts); });
+  add("ramka.pcx", [&] { return Board(texts, fonts); });
+  add("a-1.pcx", [&] { return Pond(texts, fonts); });
   for (int item = 1; item <= kItemCount; ++item) {
     const std::string k = std::to_string(item);
     const Picture drawing = DrawItem(item);
     set.push_back({"A" + k + ".pcx", drawing.OnBackground(kLightBlue)});
     set.push_back({"Ac" + k + ".pcx", drawing.OnBackground(kBlack)});
     set.push_back({"Am" + k + ".pcx", drawing.Silhouette()});
-    set.push_back({"h" + k + ".pcx", Help(item, texts, fonts)});
+    add("h" + k + ".pcx", [&] { return Help(item, texts, fonts); });
     // Scenes show the first six on the light-blue panel, facing the caption.
     if (item <= 6) {
       set.push_back({"lA" + k + ".pcx", drawing.OnBackground(kLightBlue)});
@@ -361,10 +427,10 @@ std::vector<NamedPicture> BuildPictureSet(Language language, const Fonts& fonts)
     }
   }
   for (const CaptionText& caption : texts.captions)
-    set.push_back({caption.file, Caption(caption, fonts)});
+    add(caption.file, [&] { return Caption(caption, fonts); });
   for (const VerdictText& verdict : texts.verdicts)
-    set.push_back({verdict.file, Verdict(verdict, fonts)});
-  for (const StripText& strip : texts.strips) set.push_back({strip.file, Strip(strip, fonts)});
+    add(verdict.file, [&] { return Verdict(verdict, fonts); });
+  for (const StripText& strip : texts.strips) add(strip.file, [&] { return Strip(strip, fonts); });
   return set;
 }
 

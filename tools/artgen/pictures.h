@@ -14,6 +14,8 @@ struct NamedPicture {
   Picture picture;
 };
 
-std::vector<NamedPicture> BuildPictureSet(Language language, const Fonts& fonts);
+// Throws std::runtime_error naming the language, the message and the picture
+// when a text does not fit its place or has a letter the fonts lack.
+std::vector<NamedPicture> BuildPictureSet(const Texts& texts, const Fonts& fonts);
 
 }  // namespace mv::artgen

@@ -22,6 +22,7 @@ void DrawButton(Picture& picture, const Rect& area, const std::string& label, co
   picture.FillRect(area.x1 + 1, area.y2 - 1, area.x2 - 1, area.y2 - 1, kDarkGrey);
   picture.FillRect(area.x2 - 1, area.y1 + 1, area.x2 - 1, area.y2 - 1, kDarkGrey);
   const TextStyle style{&fonts.bold14, kBlack};
+  CheckWidth(style, label, area.width() - 6);
   const std::u32string text = DecodeUtf8(label);
   DrawText(picture, style, area.x1 + (area.width() - TextWidth(style, text) + 1) / 2,
            area.y1 + (area.height() - LineHeight(style) + 1) / 2, text);
@@ -59,6 +60,8 @@ void DrawKeyLine(Picture& picture, int x, int y, const KeyLine& line, bool left_
   const TextStyle action{&fonts.regular16, kWhite};
   const std::u32string key_text = DecodeUtf8(line.keys);
   const int text_x = x + 20;
+  CheckWidth(action, line.action,
+             picture.width() - 4 - text_x - TextWidth(keys, key_text) - 3 * action.font->width());
   DrawText(picture, keys, text_x, y, key_text);
   DrawText(picture, action, text_x + TextWidth(keys, key_text), y,
            DecodeUtf8(" \u2014 " + line.action));

@@ -1,12 +1,12 @@
 #pragma once
-// Every word the pictures show, in each language of the set.
+// Every word the pictures show. English is the source language; the other
+// languages come from message catalogues (catalogue.h).
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace mv::artgen {
-
-enum class Language { kEnglish, kRussian };
 
 struct ItemText {
   std::string name;
@@ -57,11 +57,45 @@ struct Texts {
   std::string pond_carry;
   KeyLine pond_leave, pond_take_back;
   std::array<ItemText, 10> items;
+  // Each item's name on the board, short enough for the room beside it.
+  std::array<std::string, 10> board_labels;
   std::vector<CaptionText> captions;
   std::vector<VerdictText> verdicts;
   std::vector<StripText> strips;
+  // The language's code ("en", "uk") and, for each text as it is drawn, the
+  // English message it came from, so that a fault can name the message.
+  std::string language = "en";
+  std::map<std::string, std::string> source_of;
 };
 
-const Texts& TextsFor(Language language);
+// Messages with this context are the board's labels.
+inline constexpr const char* kBoardLabelContext = "board label";
+
+// The source texts.
+Texts EnglishTexts();
+
+// Calls visit(text, context) for every message of the set, in one fixed order;
+// context is "" or kBoardLabelContext.
+template <typename Visit>
+void ForEachText(Texts& t, Visit&& visit) {
+  for (std::string* text :
+       {&t.lesson_name, &t.lesson_subtitle, &t.title_instruction, &t.start, &t.exit, &t.board_title,
+        &t.board_hint, &t.take, &t.help, &t.back, &t.help_return, &t.pond_carry, &t.pond_leave.keys,
+        &t.pond_leave.action, &t.pond_take_back.keys, &t.pond_take_back.action})
+    visit(*text, "");
+  for (std::string& label : t.help_labels) visit(label, "");
+  for (ItemText& item : t.items)
+    for (std::string* text : {&item.name, &item.what, &item.eats, &item.eaten_by, &item.role})
+      visit(*text, "");
+  for (std::string& label : t.board_labels) visit(label, kBoardLabelContext);
+  for (CaptionText& caption : t.captions)
+    for (std::string* text : {&caption.title, &caption.body}) visit(*text, "");
+  for (VerdictText& verdict : t.verdicts)
+    for (std::string* text : {&verdict.title, &verdict.body}) visit(*text, "");
+  for (StripText& strip : t.strips)
+    for (std::string* text : {&strip.note, &strip.first.keys, &strip.first.action,
+                              &strip.second.keys, &strip.second.action})
+      visit(*text, "");
+}
 
 }  // namespace mv::artgen
