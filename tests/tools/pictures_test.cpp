@@ -36,6 +36,14 @@ std::vector<fs::path> GeneratedSets() {
   return sets;
 }
 
+// The pictures of a set, leaving out the window's title that a set carries beside them.
+std::vector<fs::path> PicturesOf(const fs::path& set) {
+  std::vector<fs::path> pictures;
+  for (const fs::directory_entry& entry : fs::directory_iterator(set))
+    if (entry.path().filename() != "title.txt") pictures.push_back(entry.path());
+  return pictures;
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
@@ -108,9 +116,7 @@ TEST(PicturesCheck, EveryGeneratedSetIsCompleteAndCorrect) {
   for (const fs::path& set : sets) {
     EXPECT_EQ(Lines(CheckSet(set)), "") << set;
     // Every file a generated set holds is one the lesson opens, and the other way round.
-    EXPECT_EQ(std::distance(fs::directory_iterator(set), fs::directory_iterator()),
-              long(mv::pictures::LessonPictures().size()))
-        << set;
+    EXPECT_EQ(PicturesOf(set).size(), mv::pictures::LessonPictures().size()) << set;
   }
   const mv::test::RunResult run = RunPictures({"check", sets.front().string()});
   EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
@@ -270,10 +276,10 @@ TEST(PicturesRoundTrip, ExportThenImportGivesTheSameFiles) {
         RunPictures({"import", "--exact", png.string(), back.string()});
     ASSERT_EQ(imported.exit_status, 0) << imported.out << imported.err;
     int compared = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(set)) {
-      const fs::path name = entry.path().filename();
+    for (const fs::path& picture : PicturesOf(set)) {
+      const fs::path name = picture.filename();
       EXPECT_TRUE(fs::exists(png / name.stem().concat(".png"))) << name;
-      EXPECT_EQ(mv::test::ReadFile(back / name), mv::test::ReadFile(entry.path())) << name;
+      EXPECT_EQ(mv::test::ReadFile(back / name), mv::test::ReadFile(picture)) << name;
       ++compared;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(back), fs::directory_iterator()), compared);
