@@ -11,8 +11,10 @@
 #include "frontend/headless.h"
 #include "frontend/script.h"
 #include "frontend/start_directories.h"
+#include "frontend/stop_request.h"
 #include "frontend/trace.h"
 #include "machine/machine.h"
+#include "platform/crt.h"
 
 namespace mv {
 
@@ -26,10 +28,14 @@ constexpr int kExitInternalError = 70;
 // the trace and the copy of BIOS text to standard error are the program's.
 class FrontEndTap : public FrontEnd {
  public:
-  FrontEndTap(FrontEnd& inner, Trace* trace, ConsoleText& console)
-      : inner_(inner), trace_(trace), console_(console) {}
+  FrontEndTap(FrontEnd& inner, Machine& machine, Trace* trace, ConsoleText& console)
+      : inner_(inner), machine_(machine), trace_(trace), console_(console) {}
 
-  void pump() override { inner_.pump(); }
+  // A stop asked for from outside ends the run as closing the window does.
+  void pump() override {
+    inner_.pump();
+    if (StopRequested() && !machine_.dos.exiting) throw Halt(kCtrlBreakExitCode);
+  }
   uint64_t now_ms() override { return inner_.now_ms(); }
   void sleep_ms(uint32_t ms) override { inner_.sleep_ms(ms); }
   void present() override { inner_.present(); }
@@ -52,6 +58,7 @@ class FrontEndTap : public FrontEnd {
 
  private:
   FrontEnd& inner_;
+  Machine& machine_;
   Trace* trace_;
   ConsoleText& console_;
 };
@@ -85,6 +92,8 @@ fs::path ExecutablePath(const char* argv0) {
 
 int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
                WindowFactory make_window) {
+  InstallStopSignals();
+  ClearStopRequest();
   FrontEndOptions options;
   if (std::optional<std::string> error = ParseFrontEndOptions(argc, argv, options))
     return Fail(*error);
@@ -149,7 +158,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     if (make_window) frontend = make_window(options, machine, error);
     if (!frontend) return Fail(error);
   }
-  FrontEndTap tap(*frontend, tracing, console);
+  FrontEndTap tap(*frontend, machine, tracing, console);
   FrontEndAttachment attachment(machine, tap);
 
   int status = 0;
@@ -167,6 +176,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     if (tracing) tracing->finish(kExitInternalError);
     status = Fail(std::string("internal error: ") + error.what(), kExitInternalError);
   }
+  if (StopRequested() && !StopReason().empty()) Fail(StopReason());
   if (trace_file.is_open() && !trace_file.flush())
     return Fail("cannot write the trace " + options.trace_path);
   return status;

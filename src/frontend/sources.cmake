@@ -13,6 +13,7 @@ add_library(morvanel_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/start_directories.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stop_request.cpp
 )
 target_link_libraries(morvanel_frontend PUBLIC morvanel_core PNG::PNG)
 target_compile_definitions(morvanel_frontend PRIVATE MORVANEL_VERSION="${PROJECT_VERSION}")

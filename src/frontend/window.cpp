@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "frontend/record.h"
+#include "frontend/stop_request.h"
 #include "frontend/cursor_overlay.h"
 #include "frontend/picture_geometry.h"
 #include "frontend/input_sequencing.h"
@@ -494,6 +495,7 @@ bool WindowFrontEnd::take_events(PollKind poll, bool pump_host) {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     translate(event);
+  if (StopRequested()) close_requested();
   if (closed_) {
     closed_at_ms_ = elapsed_ms();
     speaker_.silence();
