@@ -28,6 +28,7 @@ constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
 constexpr int kInvalidHandle = 6;
 constexpr int kInvalidAccess = 12;
+constexpr int kFileExists = 80;
 constexpr int kWriteProtected = 19;
 constexpr int kSeekError = 25;
 constexpr int kWriteFault = 29;
@@ -36,6 +37,10 @@ constexpr int kDiskFull = 101;  // reported by the run-time library as a write e
 }  // namespace doserr
 
 enum class OpenMode : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
+// Whether a file opened for reading may be reached through a symbolic link.
+// A file opened for writing or created never is: the link is refused as a file
+// the program may not use (access denied) and left as it is.
+enum class Links : uint8_t { kFollow, kRefuse };
 
 class Dos {
  public:
@@ -71,10 +76,23 @@ class Dos {
   // --- files (handle-based, as int 21h 3Ch-42h) ---------------------------
   // Each returns 0 or a DOS error code. Handles 0-4 are the standard devices
   // (writes to 1 and 2 go to the screen); files get 5-19, fifteen at most.
+  // Only regular files are used: anything else (a pipe, a device, a socket)
+  // is refused with access denied, without waiting on it.
+  //
+  // Files are replaced whole: what is written through a handle goes to a
+  // temporary file beside the file (for an open, a copy of it, made at the
+  // first write), and that file takes the file's place when the handle is
+  // closed (or the program ends). Until then the file keeps what it held, so
+  // an end at any moment leaves the old file or the new one.
   static constexpr uint16_t kFirstFileHandle = 5;
   static constexpr int kMaxOpenFiles = 15;
-  int open(std::string_view name, OpenMode mode, uint16_t& handle);
-  int create(std::string_view name, uint16_t& handle);  // truncates an existing file
+  int open(std::string_view name, OpenMode mode, uint16_t& handle, Links links = Links::kFollow);
+  // Replaces an existing file by an empty one, or makes the file.
+  int create(std::string_view name, uint16_t& handle);
+  // Makes the file, empty, only when nothing of the name exists (int 21h
+  // 5Bh): else kFileExists. What another program has just written is never
+  // replaced.
+  int create_new(std::string_view name, uint16_t& handle);
   // Reading past the end is no error: done tells how much came.
   int read(uint16_t handle, void* buffer, uint32_t count, uint32_t& done);
   // A full disk is no error either: done falls short (the run-time makes that error 101).
@@ -119,8 +137,8 @@ class Dos {
  private:
   struct OpenFile;
   OpenFile* file_of(uint16_t handle);
-  int attach(const std::filesystem::path& path, const char* stream_mode, OpenMode mode,
-             uint16_t& handle);
+  int attach(int fd, const std::filesystem::path& path, OpenMode mode, uint16_t& handle);
+  int create_checks(std::string_view name, std::filesystem::path& path);
   void close_all();
   Machine& m_;
   std::map<uint16_t, std::unique_ptr<OpenFile>> files_;

@@ -1,0 +1,116 @@
+// The one place where the DOS layer's files meet POSIX calls.
+#include "machine/host_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <system_error>
+
+namespace mv::host_files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Fail(int& fd) {
+  const int err = errno;
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+  return err ? err : EIO;
+}
+
+}  // namespace
+
+int OpenExisting(const fs::path& path, bool for_writing, bool follow_link, int& fd) {
+  // Non-blocking, so a pipe with no writer or a device cannot hold the open;
+  // the type is checked on what was opened, not on a name that may change.
+  int flags = (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  if (!follow_link) flags |= O_NOFOLLOW;
+  fd = ::open(path.c_str(), flags);
+  if (fd < 0) return Fail(fd);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return Fail(fd);
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    return kNotRegularFile;
+  }
+  const int status_flags = fcntl(fd, F_GETFL);
+  if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) return Fail(fd);
+  return 0;
+}
+
+int CreateExclusive(const fs::path& path, int& fd) {
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return fd < 0 ? Fail(fd) : 0;
+}
+
+int CreateReplacement(const fs::path& target, fs::path& temp, int& fd) {
+  static std::atomic<unsigned> serial{0};
+  struct stat existing {};
+  const bool has_target = lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string suffix = std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" +
+                               std::to_string(uint64_t(tick) % 100000);
+    temp = target.parent_path() / ("." + target.filename().string() + "." + suffix);
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) break;
+    if (errno != EEXIST) return Fail(fd);
+  }
+  if (fd < 0) return EEXIST;
+  if (has_target && fchmod(fd, existing.st_mode & 07777) != 0) {
+    const int err = Fail(fd);
+    ::unlink(temp.c_str());
+    return err;
+  }
+  return 0;
+}
+
+int CopyContents(int from, int to) {
+  char buffer[1 << 16];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t got = pread(from, buffer, sizeof buffer, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    at += got;
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t n = ::write(to, buffer + put, size_t(got - put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      put += n;
+    }
+  }
+}
+
+int ReplaceWith(int fd, const fs::path& temp, const fs::path& target) {
+  int err = 0;
+  if (fsync(fd) != 0) err = errno;
+  if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    return err;
+  }
+  // The rename itself is on the disk only once the directory is.
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return 0;
+}
+
+void Discard(int fd, const fs::path& temp) {
+  if (fd >= 0) ::close(fd);
+  if (!temp.empty()) ::unlink(temp.c_str());
+}
+
+}  // namespace mv::host_files
