@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "frontend/comm_area.h"
 #include "frontend/console_text.h"
 #include "frontend/headless.h"
+#include "frontend/output_file.h"
 #include "frontend/script.h"
 #include "frontend/start_directories.h"
 #include "frontend/stop_request.h"
@@ -127,12 +127,12 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
                                     ? executable
                                     : dirs.module_dir / executable.filename();
 
-  std::ofstream trace_file;
+  OutputFile trace_file;
   std::optional<Trace> trace;
   if (!options.trace_path.empty()) {
-    trace_file.open(options.trace_path, std::ios::binary | std::ios::trunc);
-    if (!trace_file) return Fail("cannot write the trace " + options.trace_path);
-    trace.emplace(trace_file);
+    if (trace_file.open(options.trace_path))
+      return Fail("cannot write the trace " + options.trace_path);
+    trace.emplace(trace_file.stream());
   }
   Trace* const tracing = trace ? &*trace : nullptr;
 
@@ -177,7 +177,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     status = Fail(std::string("internal error: ") + error.what(), kExitInternalError);
   }
   if (StopRequested() && !StopReason().empty()) Fail(StopReason());
-  if (trace_file.is_open() && !trace_file.flush())
+  if (trace_file.is_open() && trace_file.commit())
     return Fail("cannot write the trace " + options.trace_path);
   return status;
 }

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/output_file.h"
 #include "frontend/record.h"
 #include "frontend/stop_request.h"
 #include "frontend/cursor_overlay.h"
@@ -288,7 +289,7 @@ class WindowFrontEnd final : public FrontEnd {
   interactive::InputSequencer sequencer_;
   Speaker speaker_;
 
-  std::ofstream record_file_;
+  OutputFile record_file_;
   std::unique_ptr<InputRecorder> recorder_;
   std::unique_ptr<RecordingInput> recording_input_;
   std::unique_ptr<LatencyLog> latency_ = LatencyLog::FromEnvironment();
@@ -320,7 +321,7 @@ class WindowFrontEnd final : public FrontEnd {
 WindowFrontEnd::~WindowFrontEnd() {
   if (recorder_) {
     recorder_->finish();
-    if (!record_file_.flush())
+    if (record_file_.commit())
       std::fprintf(stderr, "morvanel: the recording %s could not be written in full\n",
                    options_.record_path.c_str());
   }
@@ -393,13 +394,12 @@ bool WindowFrontEnd::open(std::string& error) {
 
 bool WindowFrontEnd::start_recording(std::string& error) {
   if (options_.record_path.empty()) return true;
-  record_file_.open(options_.record_path, std::ios::binary | std::ios::trunc);
-  if (!record_file_) {
+  if (record_file_.open(options_.record_path)) {
     error = "cannot write the recording " + options_.record_path;
     return false;
   }
-  record_file_ << RecordingHeader(options_.raw_args, VersionText(), LocalDateText());
-  recorder_ = std::make_unique<InputRecorder>(record_file_);
+  record_file_.stream() << RecordingHeader(options_.raw_args, VersionText(), LocalDateText());
+  recorder_ = std::make_unique<InputRecorder>(record_file_.stream());
   recording_input_ = std::make_unique<RecordingInput>(input_, machine_, *recorder_);
   return true;
 }

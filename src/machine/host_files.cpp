@@ -108,6 +108,29 @@ int ReplaceWith(int fd, const fs::path& temp, const fs::path& target) {
   return 0;
 }
 
+bool RegularOrAbsent(const fs::path& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  return S_ISREG(info.st_mode);
+}
+
+int OpenInPlace(const fs::path& path, int& fd) {
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  return fd < 0 ? Fail(fd) : 0;
+}
+
+int WriteAll(int fd, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  for (size_t put = 0; put < size;) {
+    const ssize_t n = ::write(fd, bytes + put, size - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    put += size_t(n);
+  }
+  return 0;
+}
+
 void Discard(int fd, const fs::path& temp) {
   if (fd >= 0) ::close(fd);
   if (!temp.empty()) ::unlink(temp.c_str());

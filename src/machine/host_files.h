@@ -5,6 +5,7 @@
 // Each returns 0 or the host's error number (errno).
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
@@ -34,6 +35,16 @@ int CopyContents(int from, int to);
 // renames it over target and flushes the directory. fd stays open. On failure
 // temp is removed and target left as it was.
 int ReplaceWith(int fd, const std::filesystem::path& temp, const std::filesystem::path& target);
+
+// True when path names a regular file itself (not through a link), or nothing.
+bool RegularOrAbsent(const std::filesystem::path& path);
+
+// Opens path for writing where it is, made when missing and emptied when it
+// is a regular file: for what is not replaced (a device, a pipe, a link).
+int OpenInPlace(const std::filesystem::path& path, int& fd);
+
+// Writes all of data, going on after interrupted or partial writes.
+int WriteAll(int fd, const void* data, size_t size);
 
 // Gives up a replacement: closes fd and removes temp.
 void Discard(int fd, const std::filesystem::path& temp);

@@ -7,8 +7,6 @@ namespace mv {
 
 // Writes High x 256 + Low in one 16-bit store.
 void SetStepMarker(uint8_t high, uint8_t low);
-inline void SetStepMarker(uint16_t code) {
-  SetStepMarker(uint8_t(code >> 8), uint8_t(code));
-}
+inline void SetStepMarker(uint16_t code) { SetStepMarker(uint8_t(code >> 8), uint8_t(code)); }
 
 }  // namespace mv
