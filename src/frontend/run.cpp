@@ -1,5 +1,6 @@
 #include "frontend/run.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "frontend/console_text.h"
 #include "frontend/headless.h"
 #include "frontend/output_file.h"
+#include "frontend/run_lock.h"
 #include "frontend/script.h"
 #include "frontend/start_directories.h"
 #include "frontend/stop_request.h"
@@ -148,7 +150,6 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   machine.dos.program_path = program_path;
   machine.dos.current_dir = dirs.current_dir;
   machine.dos.command_tail = command_tail;
-  if (comm_area.bytes()) comm_area.attach(machine.memory);
 
   std::unique_ptr<FrontEnd> frontend;
   if (options.headless) {
@@ -158,6 +159,19 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     if (make_window) frontend = make_window(options, machine, error);
     if (!frontend) return Fail(error);
   }
+  // Taken with the front-end up, so that a window can tell why it closes.
+  RunLocks locks;
+  const auto lock_deadline = std::chrono::steady_clock::now() + kRunLockWait;
+  std::optional<std::string> busy = locks.lock_directory(dirs.module_dir, lock_deadline);
+  if (!busy && comm_area.bytes())
+    busy = locks.lock_file(comm_area.fd(), options.comm_area_path, lock_deadline);
+  if (busy) {
+    Fail(*busy, kExitBusy);
+    frontend->report(busy->c_str());
+    return kExitBusy;
+  }
+  if (comm_area.bytes()) comm_area.attach(machine.memory);
+
   FrontEndTap tap(*frontend, machine, tracing, console);
   FrontEndAttachment attachment(machine, tap);
 

@@ -241,6 +241,9 @@ class WindowFrontEnd final : public FrontEnd {
   bool open(std::string& error);
 
   void pump() override;
+  void report(const char* line) override {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "MORVANEL", line, window_);
+  }
   uint64_t now_ms() override { return elapsed_ms(); }
   void sleep_ms(uint32_t ms) override;
   void present() override { show_frame(); }
