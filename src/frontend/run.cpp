@@ -117,6 +117,10 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     if (!options.headless) return Fail("option --script needs --headless");
     if (std::optional<std::string> error = LoadScript(options.script_path, script))
       return Fail(*error);
+    std::error_code ec;
+    if (!options.trace_path.empty() && fs::equivalent(options.trace_path, options.script_path, ec))
+      return Fail("--trace names the script " + options.script_path +
+                  ", which the trace would replace; give the trace a file of its own");
   }
 
   const fs::path executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);

@@ -279,7 +279,16 @@ int Dos::resolve(std::string_view dos_name, fs::path& host_path) const {
 
   std::string_view rest = name;
   fs::path at;
-  if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
+  // The program's own directory stands in the name as DOS reports it; a
+  // backslash in the host's name of it is a character, not a separator.
+  const ProgramDirectory& program_dir = program_directory();
+  const std::string_view given = dos_name.substr(0, dos_name.find('\0'));
+  if (program_dir.dos_form.size() > 1 && given.starts_with(program_dir.dos_form)) {
+    at = program_dir.host;
+    name = given.substr(program_dir.dos_form.size());
+    std::replace(name.begin(), name.end(), '\\', '/');
+    rest = name;
+  } else if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
     if (!HostHasDrives()) return doserr::kPathNotFound;
     at = fs::path(std::string(rest.substr(0, 2)) + "/");
     rest.remove_prefix(2);
@@ -305,6 +314,17 @@ int Dos::resolve(std::string_view dos_name, fs::path& host_path) const {
   }
   host_path = at;
   return doserr::kOk;
+}
+
+const Dos::ProgramDirectory& Dos::program_directory() const {
+  if (program_dir_.of != program_path) {
+    program_dir_.of = program_path;
+    const std::string dos_path = param(0);
+    program_dir_.dos_form = dos_path.substr(0, dos_path.find_last_of('\\') + 1);
+    std::error_code ec;
+    program_dir_.host = fs::absolute(program_path, ec).lexically_normal().parent_path();
+  }
+  return program_dir_;
 }
 
 fs::path Dos::resolve(std::string_view dos_name) const {

@@ -66,8 +66,9 @@ class Dos {
   // Where a DOS name lies on the host: relative names against the current
   // directory, each part matched without regard to letter case against what
   // is on disk (the part is kept as given when nothing matches, so a create
-  // makes it). Backslashes and slashes are both separators; the name ends at
-  // a NUL, as an ASCIIZ name does. A drive letter is honoured only where the
+  // makes it). Backslashes and slashes are both separators, except within the
+  // program's own directory when a name begins with it as param(0) gives it;
+  // the name ends at a NUL, as an ASCIIZ name does. A drive letter is honoured only where the
   // host has drives; elsewhere such a name resolves to an empty path.
   std::filesystem::path resolve(std::string_view dos_name) const;
   // The same, with the DOS error for a name that cannot lie anywhere (3).
@@ -140,6 +141,15 @@ class Dos {
   int attach(int fd, const std::filesystem::path& path, OpenMode mode, uint16_t& handle);
   int create_checks(std::string_view name, std::filesystem::path& path);
   void close_all();
+  // The program's directory as DOS names it and as the host does, for the program_path they were
+  // taken from.
+  struct ProgramDirectory {
+    std::filesystem::path of;
+    std::string dos_form;
+    std::filesystem::path host;
+  };
+  const ProgramDirectory& program_directory() const;
+  mutable ProgramDirectory program_dir_;
   Machine& m_;
   std::map<uint16_t, std::unique_ptr<OpenFile>> files_;
   class DirectoryListings;
