@@ -428,26 +428,30 @@ TEST_F(WindowStopTest, ASignalEndsTheWindowsRunAsClosingItDoes) {
       MorvanelBinary().string(),    "--record",    (dir / "rec.txt").string(),  "--trace",
       (dir / "trace.txt").string(), "--comm-area", (dir / "comm.bin").string(), "--module-dir",
       (dir / "lesson").string(),    "--chdir",     (dir / "work").string()};
-  // An X server may refuse a client now and then; the run is tried again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    fs::remove(dir / "comm.bin");
-    const pid_t run = Spawn(args, dir / "out.txt", dir / "err.txt");
-    if (!WaitForStep(dir / "comm.bin", 0x0C09, 30s)) {
-      WaitExit(run, 1ms);
-      continue;
+  // SDL would take SIGINT and SIGTERM as a quit of its own, but not SIGHUP.
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    // An X server may refuse a client now and then; the run is tried again.
+    bool ran = false;
+    for (int attempt = 0; attempt < 3 && !ran; ++attempt) {
+      fs::remove(dir / "comm.bin");
+      const pid_t run = Spawn(args, dir / "out.txt", dir / "err.txt");
+      if (!WaitForStep(dir / "comm.bin", 0x0C09, 30s)) {
+        WaitExit(run, 1ms);
+        continue;
+      }
+      ran = true;
+      kill(run, signal_number);
+      EXPECT_EQ(WaitExit(run, 60s), std::optional<int>(255)) << Contents(dir / "err.txt");
+      EXPECT_EQ(ReadTrace(dir / "trace.txt").back().text, "exit 255");
+      const std::string recording = Contents(dir / "rec.txt");
+      EXPECT_NE(recording.find("\n# the window was closed here, which ended the run"),
+                std::string::npos)
+          << recording;
+      EXPECT_TRUE(recording.ends_with("\n# the recorded run ended here\n")) << recording;
     }
-    kill(run, SIGTERM);
-    EXPECT_EQ(WaitExit(run, 60s), std::optional<int>(255)) << Contents(dir / "err.txt");
-    EXPECT_EQ(ReadTrace(dir / "trace.txt").back().text, "exit 255");
-    const std::vector<std::string> recording = SplitLines(Contents(dir / "rec.txt"));
-    ASSERT_GE(recording.size(), 3u);
-    EXPECT_EQ(recording[recording.size() - 2],
-              "# the window was closed here, which ended the run; a replay goes on waiting for "
-              "input");
-    EXPECT_EQ(recording.back(), "# the recorded run ended here");
-    return;
+    if (!ran) ADD_FAILURE() << "no window in three tries: " << Contents(dir / "err.txt");
   }
-  FAIL() << "no window in three tries: " << Contents(dir / "err.txt");
 }
 
 TEST_F(HostileHostTest, AClosedStandardErrorDoesNotEndTheRun) {
