@@ -15,6 +15,7 @@
 #include "frontend/start_directories.h"
 #include "frontend/stop_request.h"
 #include "frontend/trace.h"
+#include "machine/host_files.h"
 #include "machine/machine.h"
 #include "platform/crt.h"
 
@@ -174,6 +175,8 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     frontend->report(busy->c_str());
     return kExitBusy;
   }
+  // Under the lock no other run writes there: what a killed one left goes.
+  host_files::RemoveLeftReplacements(dirs.module_dir);
   if (comm_area.bytes()) comm_area.attach(machine.memory);
 
   FrontEndTap tap(*frontend, machine, tracing, console);

@@ -2,12 +2,14 @@
 #include "machine/host_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -129,6 +131,27 @@ int WriteAll(int fd, const void* data, size_t size) {
     put += size_t(n);
   }
   return 0;
+}
+
+void RemoveLeftReplacements(const fs::path& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    // ".NAME.PID-SERIAL-TICK"
+    const std::string name = it->path().filename().string();
+    const size_t dot = name.rfind('.');
+    if (name.size() < 2 || name[0] != '.' || dot == 0 || dot == std::string::npos) continue;
+    const std::string suffix = name.substr(dot + 1);
+    const size_t first_dash = suffix.find('-');
+    const size_t second_dash = suffix.find('-', first_dash + 1);
+    if (first_dash == std::string::npos || second_dash == std::string::npos ||
+        suffix.find_first_not_of("0123456789-") != std::string::npos ||
+        suffix.find('-', second_dash + 1) != std::string::npos || first_dash == 0 ||
+        second_dash == first_dash + 1 || second_dash + 1 == suffix.size())
+      continue;
+    const long pid = std::strtol(suffix.c_str(), nullptr, 10);
+    if (pid <= 0 || pid == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    if (it->is_regular_file(ec) && !it->is_symlink(ec)) fs::remove(it->path(), ec);
+  }
 }
 
 void Discard(int fd, const fs::path& temp) {

@@ -46,6 +46,11 @@ int OpenInPlace(const std::filesystem::path& path, int& fd);
 // Writes all of data, going on after interrupted or partial writes.
 int WriteAll(int fd, const void* data, size_t size);
 
+// Removes what replacements a process that is gone left in dir: each is a
+// file named as CreateReplacement names them, made by a process id no
+// process has now (a run killed half-way through a write).
+void RemoveLeftReplacements(const std::filesystem::path& dir);
+
 // Gives up a replacement: closes fd and removes temp.
 void Discard(int fd, const std::filesystem::path& temp);
 

@@ -264,6 +264,10 @@ TEST_F(HostileHostTest, AKillAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole) {
   }
   // Every line of the export is a write of its own: each was a place to die.
   EXPECT_GE(killed_in_the_export, 60);
+  // The next run clears what the killed ones left beside the files.
+  ASSERT_TRUE(Shell(command("")));
+  EXPECT_EQ(NamesIn(module_dir),
+            (std::vector<std::string>{"MORVANEL.ds", "MORVANEL.dtf", "MORVANEL.nv", "MORVANEL.v"}));
 }
 
 TEST_F(HostileHostTest, AShotThatFailsLeavesTheFileItWasToReplace) {
