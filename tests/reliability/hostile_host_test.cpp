@@ -243,13 +243,9 @@ TEST_F(HostileHostTest, AKillAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole) {
   ASSERT_NE(new_snapshot, old_snapshot);
   ASSERT_EQ(new_snapshot.substr(8846), old_snapshot.substr(8846));
 
-  int killed_in_the_export = 0;
-  std::vector<std::string> injections;
-  for (int n = 1; n <= 400; ++n)
-    injections.push_back("-e inject=write:signal=KILL:when=" + std::to_string(n));
-  for (const char* call : {"fsync", "rename"})
-    injections.push_back(std::string("-e inject=") + call + ":signal=KILL:when=1");
-  for (const std::string& inject : injections) {
+  int killed_before_the_export_was_in_place = 0;
+  // True when the run ended by itself, the kill never having come.
+  auto kill_at = [&](const std::string& inject) {
     SCOPED_TRACE(inject);
     lay_out();
     const bool ended = Shell(command(inject));
@@ -257,13 +253,21 @@ TEST_F(HostileHostTest, AKillAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole) {
     const std::string snapshot = Contents(module_dir / "MORVANEL.ds");
     EXPECT_TRUE(exchange == host.exchange || exchange == new_exchange) << exchange.size();
     EXPECT_TRUE(snapshot == old_snapshot || snapshot == new_snapshot) << snapshot.size();
-    if (exchange == host.exchange && !ended) ++killed_in_the_export;
     EXPECT_EQ(Contents(module_dir / "MORVANEL.v"), host.variables);
-    // Past the run's last write the kill never comes.
-    if (ended && inject.find("write") != std::string::npos) break;
-  }
+    if (exchange == host.exchange && !ended) ++killed_before_the_export_was_in_place;
+    return ended;
+  };
+  int writes = 1;
+  while (writes < 1000 && !kill_at("-e inject=write:signal=KILL:when=" + std::to_string(writes)))
+    ++writes;
+  // Each file put in place is synced, renamed, and its directory synced.
+  for (int n = 1; n <= 6; ++n)
+    EXPECT_FALSE(kill_at("-e inject=fsync:signal=KILL:when=" + std::to_string(n)));
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_FALSE(kill_at("-e inject=rename:signal=KILL:when=" + std::to_string(n)));
   // Every line of the export is a write of its own: each was a place to die.
-  EXPECT_GE(killed_in_the_export, 60);
+  EXPECT_GE(writes, 60);
+  EXPECT_GE(killed_before_the_export_was_in_place, 60);
   // The next run clears what the killed ones left beside the files.
   ASSERT_TRUE(Shell(command("")));
   EXPECT_EQ(NamesIn(module_dir),
