@@ -230,8 +230,10 @@ TEST_F(HostileHostTest, AKillAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole) {
   lay_out();
   WriteFile(dir / "script.txt", kExitAtTitle);
   auto command = [&](const std::string& inject) {
-    std::string line = "strace -f -o /dev/null " + inject + " " + MorvanelBinary().string() +
-                       " --headless --script " + (dir / "script.txt").string();
+    // The leak checker will not run under a tracer.
+    std::string line = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null " + inject + " " +
+                       MorvanelBinary().string() + " --headless --script " +
+                       (dir / "script.txt").string();
     for (const std::string& a : Args({"DIFF", "save"})) line += " '" + a + "'";
     return line + " >/dev/null 2>&1";
   };
