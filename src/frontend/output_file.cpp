@@ -51,9 +51,13 @@ std::optional<std::string> OutputFile::open(const std::string& path) {
   drop();
   path_ = path;
   error_ = 0;
-  const int err = host_files::RegularOrAbsent(path)
-                      ? host_files::CreateReplacement(path, temp_, fd_)
-                      : host_files::OpenInPlace(path, fd_);
+  int err = host_files::RegularOrAbsent(path) ? host_files::CreateReplacement(path, temp_, fd_)
+                                              : host_files::OpenInPlace(path, fd_);
+  // A writable file in a directory that takes no new file is written in place.
+  if (host_files::NoRoomForReplacement(err) && std::filesystem::exists(path)) {
+    temp_.clear();
+    err = host_files::OpenInPlace(path, fd_);
+  }
   if (err == 0) return std::nullopt;
   fd_ = -1;
   temp_.clear();

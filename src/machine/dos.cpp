@@ -192,6 +192,9 @@ struct Dos::OpenFile {
   OpenMode mode = OpenMode::kRead;
   Direction last = Direction::kNone;
   fs::path replacement;  // empty while the handle works on the file itself
+  // No replacement can be made beside the file (a host may leave a writable
+  // file in a directory the program may not add to): written in place.
+  bool in_place = false;
 
   ~OpenFile() {
     if (stream) std::fclose(stream);
@@ -207,11 +210,13 @@ struct Dos::OpenFile {
   }
   // Moves the handle onto a copy of the file before its first change.
   int prepare_change() {
-    if (!replacement.empty()) return doserr::kOk;
+    if (!replacement.empty() || in_place) return doserr::kOk;
     int fd = -1;
     fs::path temp;
-    if (int err = host_files::CreateReplacement(path, temp, fd))
-      return DosErrorFromErrno(err, doserr::kAccessDenied);
+    if (int err = host_files::CreateReplacement(path, temp, fd)) {
+      in_place = host_files::NoRoomForReplacement(err);
+      return in_place ? doserr::kOk : DosErrorFromErrno(err, doserr::kAccessDenied);
+    }
     const long position = std::ftell(stream);
     std::FILE* copy = nullptr;
     int err = host_files::CopyContents(fileno(stream), fd);
@@ -386,8 +391,20 @@ int Dos::create(std::string_view name, uint16_t& handle) {
   if (int err = create_checks(name, path)) return err;
   int fd = -1;
   fs::path temp;
-  if (int err = host_files::CreateReplacement(path, temp, fd))
-    return DosErrorFromErrno(err, doserr::kAccessDenied);
+  if (int err = host_files::CreateReplacement(path, temp, fd)) {
+    // A file that may be written where no file may be made is emptied in place.
+    if (!host_files::NoRoomForReplacement(err) || !fs::exists(StatusOf(path)))
+      return DosErrorFromErrno(err, doserr::kAccessDenied);
+    if (int open_err = host_files::OpenExisting(path, true, false, fd))
+      return DosErrorFromErrno(open_err, doserr::kAccessDenied);
+    if (int empty_err = host_files::Empty(fd)) {
+      host_files::Discard(fd, {});
+      return DosErrorFromErrno(empty_err, doserr::kAccessDenied);
+    }
+    if (int attach_err = attach(fd, path, OpenMode::kReadWrite, handle)) return attach_err;
+    files_[handle]->in_place = true;
+    return doserr::kOk;
+  }
   if (int err = attach(fd, path, OpenMode::kReadWrite, handle)) {
     std::error_code ec;
     fs::remove(temp, ec);
@@ -513,7 +530,7 @@ int Dos::truncate(uint16_t handle) {
   if (here < 0) return doserr::kSeekError;
   if (int err = f->prepare_change()) return err;
   std::error_code ec;
-  fs::resize_file(f->replacement, uintmax_t(here), ec);
+  fs::resize_file(f->in_place ? f->path : f->replacement, uintmax_t(here), ec);
   if (ec) return DosErrorFromErrno(ec.value(), doserr::kAccessDenied);
   std::fseek(f->stream, here, SEEK_SET);
   f->last = OpenFile::Direction::kNone;

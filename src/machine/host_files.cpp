@@ -74,6 +74,14 @@ int CreateReplacement(const fs::path& target, fs::path& temp, int& fd) {
   return 0;
 }
 
+bool NoRoomForReplacement(int err) {
+  return err == EACCES || err == EPERM;
+}
+
+int Empty(int fd) {
+  return ftruncate(fd, 0) == 0 ? 0 : errno;
+}
+
 int CopyContents(int from, int to) {
   char buffer[1 << 16];
   off_t at = 0;

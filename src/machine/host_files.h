@@ -28,6 +28,13 @@ int CreateExclusive(const std::filesystem::path& path, int& fd);
 // those of any new file. Its name begins with a dot and target's name.
 int CreateReplacement(const std::filesystem::path& target, std::filesystem::path& temp, int& fd);
 
+// True when a replacement could not be made for want of permission in the
+// directory: the file itself may still be written where it is.
+bool NoRoomForReplacement(int err);
+
+// Cuts the file open on fd to nothing.
+int Empty(int fd);
+
 // Copies the whole of from (by position, leaving its offset) into to, at to's offset.
 int CopyContents(int from, int to);
 

@@ -304,6 +304,31 @@ TEST_F(HostileHostTest, AShotThatFailsLeavesTheFileItWasToReplace) {
             (std::vector<std::string>{"full", "lesson", "outside", "s.txt", "shot.png", "work"}));
 }
 
+// A host may leave the module's files writable in a directory the learner
+// cannot add files to: they are then written in place, as before.
+TEST_F(HostileHostTest, WritableFilesInADirectoryThatTakesNoNewFileAreWrittenInPlace) {
+  if (geteuid() != 0 || !OnPath("setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  WriteFile(module_dir / "MORVANEL.v", VarRecord("FA"));
+  WriteFile(module_dir / "MORVANEL.nv", "");
+  WriteFile(module_dir / "MORVANEL.dtf", "FA\r\n7\r\n");
+  WriteFile(module_dir / "MORVANEL.ds", "");
+  for (const char* name : {"MORVANEL.v", "MORVANEL.nv", "MORVANEL.dtf", "MORVANEL.ds"})
+    fs::permissions(module_dir / name, fs::perms(0666), fs::perm_options::replace);
+  fs::create_directories(dir / "out");
+  fs::permissions(dir / "out", fs::perms::all, fs::perm_options::replace);
+  fs::permissions(dir.path(), fs::perms(0755), fs::perm_options::replace);
+  WriteFile(dir / "s.txt", kExitAtTitle);
+  const RunResult r = RunProgram(
+      "/usr/bin/setpriv",
+      {"--reuid=65534", "--regid=65534", "--clear-groups", MorvanelBinary().string(), "--headless",
+       "--script", (dir / "s.txt").string(), "--trace", (dir / "out" / "trace.txt").string(),
+       "--module-dir", module_dir.string(), "--chdir", work_dir.string(), "--", "DIFF", "save"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(Contents(module_dir / "MORVANEL.dtf"), "FA\r\n 7.0000000000E+00\r\n");
+  EXPECT_EQ(fs::file_size(module_dir / "MORVANEL.ds"), 8846u);
+  EXPECT_EQ(Contents(dir / "out" / "trace.txt").substr(0, 5), "1004\n");
+}
+
 TEST_F(HostileHostTest, ATraceToStandardOutputIsWrittenThere) {
   const RunResult r = RunHeadless(
       {"--trace", "/dev/stdout", "--chdir", work_dir.string(), "--module-dir", module_dir.string()},
