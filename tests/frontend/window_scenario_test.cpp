@@ -176,9 +176,9 @@ class WindowScenario : public XSessionTest<WindowScenario> {
     const fs::path script = dir_ / "expected.script", png = dir_ / "expected.png";
     std::ofstream(script) << script_before_shot << "\nshot " << png.string() << "\nkey esc\n";
     // A module directory of its own: the window's run holds the lock on the probe's.
-    std::vector<std::string> args = {WINDOW_PROBE_BINARY, "--headless",   "--script",
-                                     script.string(),     "--module-dir", dir_.string(),
-                                     "--"};
+    std::vector<std::string> args = {
+        WINDOW_PROBE_BINARY, "--headless",  "--script", script.string(),
+        "--module-dir",      dir_.string(), "--"};
     std::istringstream in(words);
     for (std::string w; in >> w;) args.push_back(w);
     const pid_t pid = Spawn(args, dir_ / "expected.out", dir_ / "expected.err");
