@@ -13,6 +13,7 @@ run_packages=(
 test_packages=(
   clang googletest libgtest-dev libbenchmark-dev
   netpbm imagemagick xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
+  strace
 )
 
 case "${1:-all}" in

@@ -26,6 +26,7 @@ class CommAreaFile {
   void attach(Memory& memory);
 
   uint8_t* bytes() const { return bytes_; }
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;

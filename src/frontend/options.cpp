@@ -238,11 +238,14 @@ time advances 1 ms at every input poll and by its argument at every delay.
 
 Exit status:
   N    the module's exit code (its low 8 bits): 0 when the learner leaves or
-       the runtime stops with a message, 255 after Ctrl-Break, a run-time
-       error's number after one (100 a disk read error, 203 heap overflow)
+       the runtime stops with a message, 255 after Ctrl-Break, closing the
+       window or SIGINT, SIGTERM or SIGHUP, a run-time error's number after
+       one (100 a disk read error, 203 heap overflow)
   2    a bad command line or script, or a file the front-end could not open
        or a directory it could not make
   70   an internal error of the front-end
+  75   another run or a host held the lock on the module's directory or on
+       the --comm-area file for 5 s (a run locks both from start to end)
   124  the script was used up and the module waited 60 s for input
   125  a wait-step did not see its step code in time
 )";

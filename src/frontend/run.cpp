@@ -1,18 +1,23 @@
 #include "frontend/run.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "frontend/comm_area.h"
 #include "frontend/console_text.h"
 #include "frontend/headless.h"
+#include "frontend/output_file.h"
+#include "frontend/run_lock.h"
 #include "frontend/script.h"
 #include "frontend/start_directories.h"
+#include "frontend/stop_request.h"
 #include "frontend/trace.h"
+#include "machine/host_files.h"
 #include "machine/machine.h"
+#include "platform/crt.h"
 
 namespace mv {
 
@@ -26,10 +31,14 @@ constexpr int kExitInternalError = 70;
 // the trace and the copy of BIOS text to standard error are the program's.
 class FrontEndTap : public FrontEnd {
  public:
-  FrontEndTap(FrontEnd& inner, Trace* trace, ConsoleText& console)
-      : inner_(inner), trace_(trace), console_(console) {}
+  FrontEndTap(FrontEnd& inner, Machine& machine, Trace* trace, ConsoleText& console)
+      : inner_(inner), machine_(machine), trace_(trace), console_(console) {}
 
-  void pump() override { inner_.pump(); }
+  // A stop asked for from outside ends the run as closing the window does.
+  void pump() override {
+    inner_.pump();
+    if (StopRequested() && !machine_.dos.exiting) throw Halt(kCtrlBreakExitCode);
+  }
   uint64_t now_ms() override { return inner_.now_ms(); }
   void sleep_ms(uint32_t ms) override { inner_.sleep_ms(ms); }
   void present() override { inner_.present(); }
@@ -52,6 +61,7 @@ class FrontEndTap : public FrontEnd {
 
  private:
   FrontEnd& inner_;
+  Machine& machine_;
   Trace* trace_;
   ConsoleText& console_;
 };
@@ -85,6 +95,8 @@ fs::path ExecutablePath(const char* argv0) {
 
 int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
                WindowFactory make_window) {
+  InstallStopSignals();
+  ClearStopRequest();
   FrontEndOptions options;
   if (std::optional<std::string> error = ParseFrontEndOptions(argc, argv, options))
     return Fail(*error);
@@ -106,6 +118,10 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     if (!options.headless) return Fail("option --script needs --headless");
     if (std::optional<std::string> error = LoadScript(options.script_path, script))
       return Fail(*error);
+    std::error_code ec;
+    if (!options.trace_path.empty() && fs::equivalent(options.trace_path, options.script_path, ec))
+      return Fail("--trace names the script " + options.script_path +
+                  ", which the trace would replace; give the trace a file of its own");
   }
 
   const fs::path executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
@@ -119,12 +135,12 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
                                     ? executable
                                     : dirs.module_dir / executable.filename();
 
-  std::ofstream trace_file;
+  OutputFile trace_file;
   std::optional<Trace> trace;
   if (!options.trace_path.empty()) {
-    trace_file.open(options.trace_path, std::ios::binary | std::ios::trunc);
-    if (!trace_file) return Fail("cannot write the trace " + options.trace_path);
-    trace.emplace(trace_file);
+    if (trace_file.open(options.trace_path))
+      return Fail("cannot write the trace " + options.trace_path);
+    trace.emplace(trace_file.stream());
   }
   Trace* const tracing = trace ? &*trace : nullptr;
 
@@ -140,7 +156,6 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   machine.dos.program_path = program_path;
   machine.dos.current_dir = dirs.current_dir;
   machine.dos.command_tail = command_tail;
-  if (comm_area.bytes()) comm_area.attach(machine.memory);
 
   std::unique_ptr<FrontEnd> frontend;
   if (options.headless) {
@@ -150,7 +165,22 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     if (make_window) frontend = make_window(options, machine, error);
     if (!frontend) return Fail(error);
   }
-  FrontEndTap tap(*frontend, tracing, console);
+  // Taken with the front-end up, so that a window can tell why it closes.
+  RunLocks locks;
+  const auto lock_deadline = std::chrono::steady_clock::now() + kRunLockWait;
+  std::optional<std::string> busy = locks.lock_directory(dirs.module_dir, lock_deadline);
+  if (!busy && comm_area.bytes())
+    busy = locks.lock_file(comm_area.fd(), options.comm_area_path, lock_deadline);
+  if (busy) {
+    Fail(*busy, kExitBusy);
+    frontend->report(busy->c_str());
+    return kExitBusy;
+  }
+  // Under the lock no other run writes there: what a killed one left goes.
+  host_files::RemoveLeftReplacements(dirs.module_dir);
+  if (comm_area.bytes()) comm_area.attach(machine.memory);
+
+  FrontEndTap tap(*frontend, machine, tracing, console);
   FrontEndAttachment attachment(machine, tap);
 
   int status = 0;
@@ -168,7 +198,8 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     if (tracing) tracing->finish(kExitInternalError);
     status = Fail(std::string("internal error: ") + error.what(), kExitInternalError);
   }
-  if (trace_file.is_open() && !trace_file.flush())
+  if (StopRequested() && !StopReason().empty()) Fail(StopReason());
+  if (trace_file.is_open() && trace_file.commit())
     return Fail("cannot write the trace " + options.trace_path);
   return status;
 }

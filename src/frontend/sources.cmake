@@ -8,11 +8,14 @@ add_library(morvanel_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/png.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/comm_area.cpp
   ${CMAKE_CURRENT_LIST_DIR}/headless.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/start_directories.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stop_request.cpp
 )
 target_link_libraries(morvanel_frontend PUBLIC morvanel_core PNG::PNG)
 target_compile_definitions(morvanel_frontend PRIVATE MORVANEL_VERSION="${PROJECT_VERSION}")

@@ -40,6 +40,18 @@ std::optional<fs::path> FindFile(const fs::path& dir, std::string_view lower_nam
   return std::nullopt;
 }
 
+// Why neither variable names a data directory: unset, or set to a relative path.
+std::string WhyNoDataDirectory(const Surroundings& surroundings) {
+  std::string relative;
+  for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+    const std::optional<std::string> value = surroundings.environment(name);
+    if (!value) continue;
+    relative += (relative.empty() ? "" : ", ") + std::string(name) + " is \"" + *value + "\"";
+  }
+  if (relative.empty()) return "neither XDG_DATA_HOME nor HOME is set";
+  return "neither XDG_DATA_HOME nor HOME is an absolute path (" + relative + ")";
+}
+
 std::optional<std::string> ChooseCurrentDir(const FrontEndOptions& options,
                                             const Surroundings& surroundings, fs::path& out) {
   std::error_code ec;
@@ -88,8 +100,8 @@ std::optional<std::string> ChooseModuleDir(const FrontEndOptions& options,
   }
   std::optional<fs::path> data_dir = UserDataDirectory(surroundings);
   if (!data_dir)
-    return "cannot write the module's files in " + program_dir.string() +
-           " and neither XDG_DATA_HOME nor HOME is set; use --module-dir DIR";
+    return "cannot write the module's files in " + program_dir.string() + " and " +
+           WhyNoDataDirectory(surroundings) + "; use --module-dir DIR";
   if (!fs::is_directory(*data_dir, ec)) {
     std::error_code made;
     fs::create_directories(data_dir->parent_path(), made);
@@ -204,6 +216,9 @@ bool IsWritable(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (ec || !fs::exists(status)) return false;
+  // The DOS layer takes a missing owner-write bit for the read-only
+  // attribute, whoever runs it (root included), and so does the choice.
+  if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) return false;
 #if defined(_WIN32)
   return _waccess(path.c_str(), 2) == 0;
 #else

@@ -27,8 +27,10 @@
 #include "frontend/input_sequencing.h"
 #include "frontend/key_map.h"
 #include "frontend/keyboard_pointer.h"
+#include "frontend/output_file.h"
 #include "frontend/picture_geometry.h"
 #include "frontend/record.h"
+#include "frontend/stop_request.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "platform/crt.h"
@@ -253,6 +255,9 @@ class WindowFrontEnd final : public FrontEnd {
   bool open(std::string& error);
 
   void pump() override;
+  void report(const char* line) override {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "MORVANEL", line, window_);
+  }
   uint64_t now_ms() override { return elapsed_ms(); }
   void sleep_ms(uint32_t ms) override;
   void present() override { show_frame(); }
@@ -306,7 +311,7 @@ class WindowFrontEnd final : public FrontEnd {
   std::vector<HostEvent> pointer_events_;
   Speaker speaker_{options_.verbose};
 
-  std::ofstream record_file_;
+  OutputFile record_file_;
   std::unique_ptr<InputRecorder> recorder_;
   std::unique_ptr<RecordingInput> recording_input_;
   std::unique_ptr<LatencyLog> latency_ = LatencyLog::FromEnvironment();
@@ -338,7 +343,7 @@ class WindowFrontEnd final : public FrontEnd {
 WindowFrontEnd::~WindowFrontEnd() {
   if (recorder_) {
     recorder_->finish();
-    if (!record_file_.flush())
+    if (record_file_.commit())
       std::fprintf(stderr, "morvanel: the recording %s could not be written in full\n",
                    options_.record_path.c_str());
   }
@@ -415,13 +420,12 @@ bool WindowFrontEnd::open(std::string& error) {
 
 bool WindowFrontEnd::start_recording(std::string& error) {
   if (options_.record_path.empty()) return true;
-  record_file_.open(options_.record_path, std::ios::binary | std::ios::trunc);
-  if (!record_file_) {
+  if (record_file_.open(options_.record_path)) {
     error = "cannot write the recording " + options_.record_path;
     return false;
   }
-  record_file_ << RecordingHeader(options_.raw_args, VersionText(), LocalDateText());
-  recorder_ = std::make_unique<InputRecorder>(record_file_);
+  record_file_.stream() << RecordingHeader(options_.raw_args, VersionText(), LocalDateText());
+  recorder_ = std::make_unique<InputRecorder>(record_file_.stream());
   recording_input_ = std::make_unique<RecordingInput>(input_, machine_, *recorder_);
   return true;
 }
@@ -521,6 +525,7 @@ bool WindowFrontEnd::take_events(PollKind poll, bool pump_host) {
     translate(event);
   keyboard_pointer_.tick(SDL_GetTicks(), pointer_place(), pointer_events_);
   queue_pointer_events();
+  if (StopRequested()) close_requested();
   if (closed_) {
     closed_at_ms_ = elapsed_ms();
     speaker_.silence();

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "machine/host_files.h"
 #include "machine/machine.h"
 
 namespace mv {
@@ -158,6 +159,7 @@ int DosErrorFromErrno(int err, int fallback) {
     case std::errc::read_only_file_system:
     case std::errc::is_a_directory:
     case std::errc::text_file_busy:
+    case std::errc::too_many_symbolic_link_levels:  // a link where none may be
       return doserr::kAccessDenied;
     default:
       return fallback;
@@ -178,6 +180,10 @@ void AppendHex4(std::string& out, uint16_t v) {
 
 // The host side of one open file. Streams are unbuffered, so every DOS call is
 // one host call and a short write on a full disk shows at once.
+//
+// A handle that writes writes to a replacement beside the file: made empty by
+// a create, or at the first write (or cut) of an open as a copy of the file.
+// Closing the handle puts the replacement in the file's place.
 struct Dos::OpenFile {
   enum class Direction : uint8_t { kNone, kRead, kWrite };
 
@@ -185,19 +191,67 @@ struct Dos::OpenFile {
   fs::path path;
   OpenMode mode = OpenMode::kRead;
   Direction last = Direction::kNone;
+  fs::path replacement;  // empty while the handle works on the file itself
+  // No replacement can be made beside the file (a host may leave a writable
+  // file in a directory the program may not add to): written in place.
+  bool in_place = false;
 
   ~OpenFile() {
     if (stream) std::fclose(stream);
+    if (!replacement.empty()) {
+      std::error_code ec;
+      fs::remove(replacement, ec);
+    }
   }
   // C streams need a positioning call between reading and writing.
   void turn_to(Direction next) {
     if (last != Direction::kNone && last != next) std::fseek(stream, 0, SEEK_CUR);
     last = next;
   }
+  // Moves the handle onto a copy of the file before its first change.
+  int prepare_change() {
+    if (!replacement.empty() || in_place) return doserr::kOk;
+    int fd = -1;
+    fs::path temp;
+    if (int err = host_files::CreateReplacement(path, temp, fd)) {
+      in_place = host_files::NoRoomForReplacement(err);
+      return in_place ? doserr::kOk : DosErrorFromErrno(err, doserr::kAccessDenied);
+    }
+    const long position = std::ftell(stream);
+    std::FILE* copy = nullptr;
+    int err = host_files::CopyContents(fileno(stream), fd);
+    if (!err) copy = fdopen(fd, "r+b");
+    if (!copy) {
+      if (!err) err = errno;
+      host_files::Discard(fd, temp);
+      return IsDiskFull(err) ? doserr::kWriteFault : DosErrorFromErrno(err, doserr::kWriteFault);
+    }
+    std::setvbuf(copy, nullptr, _IONBF, 0);
+    std::fseek(copy, position < 0 ? 0 : position, SEEK_SET);
+    std::fclose(stream);
+    stream = copy;
+    replacement = temp;
+    last = Direction::kNone;
+    return doserr::kOk;
+  }
+  // Closes the handle; a replacement takes the file's place.
+  int finish() {
+    std::FILE* done = stream;
+    stream = nullptr;
+    if (replacement.empty()) return std::fclose(done) == 0 ? doserr::kOk : doserr::kWriteFault;
+    const fs::path temp = std::move(replacement);
+    replacement.clear();
+    std::fflush(done);
+    const int err = host_files::ReplaceWith(fileno(done), temp, path);
+    std::fclose(done);
+    return err ? DosErrorFromErrno(err, doserr::kWriteFault) : doserr::kOk;
+  }
 };
 
 Dos::Dos(Machine& m) : m_(m), listings_(std::make_unique<DirectoryListings>()) {}
-Dos::~Dos() = default;
+Dos::~Dos() {
+  close_all();
+}
 
 // --- program and command line ------------------------------------------------
 
@@ -230,7 +284,16 @@ int Dos::resolve(std::string_view dos_name, fs::path& host_path) const {
 
   std::string_view rest = name;
   fs::path at;
-  if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
+  // The program's own directory stands in the name as DOS reports it; a
+  // backslash in the host's name of it is a character, not a separator.
+  const ProgramDirectory& program_dir = program_directory();
+  const std::string_view given = dos_name.substr(0, dos_name.find('\0'));
+  if (program_dir.dos_form.size() > 1 && given.starts_with(program_dir.dos_form)) {
+    at = program_dir.host;
+    name = given.substr(program_dir.dos_form.size());
+    std::replace(name.begin(), name.end(), '\\', '/');
+    rest = name;
+  } else if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
     if (!HostHasDrives()) return doserr::kPathNotFound;
     at = fs::path(std::string(rest.substr(0, 2)) + "/");
     rest.remove_prefix(2);
@@ -258,6 +321,17 @@ int Dos::resolve(std::string_view dos_name, fs::path& host_path) const {
   return doserr::kOk;
 }
 
+const Dos::ProgramDirectory& Dos::program_directory() const {
+  if (program_dir_.of != program_path) {
+    program_dir_.of = program_path;
+    const std::string dos_path = param(0);
+    program_dir_.dos_form = dos_path.substr(0, dos_path.find_last_of('\\') + 1);
+    std::error_code ec;
+    program_dir_.host = fs::absolute(program_path, ec).lexically_normal().parent_path();
+  }
+  return program_dir_;
+}
+
 fs::path Dos::resolve(std::string_view dos_name) const {
   fs::path host_path;
   resolve(dos_name, host_path);
@@ -275,41 +349,93 @@ int Dos::open_handles() const {
   return int(files_.size());
 }
 
-int Dos::open(std::string_view name, OpenMode mode, uint16_t& handle) {
+int Dos::open(std::string_view name, OpenMode mode, uint16_t& handle, Links links) {
   handle = 0;
   if (mode != OpenMode::kRead && mode != OpenMode::kWrite && mode != OpenMode::kReadWrite)
     return doserr::kInvalidAccess;
   if (open_handles() >= kMaxOpenFiles) return doserr::kTooManyOpenFiles;
   fs::path path;
   if (int err = resolve(name, path)) return err;
+  const bool follow_link = mode == OpenMode::kRead && links == Links::kFollow;
+  std::error_code ec;
+  if (!follow_link && fs::is_symlink(fs::symlink_status(path, ec))) return doserr::kAccessDenied;
   fs::file_status st = StatusOf(path);
   if (!fs::exists(st)) return MissingFileError(path);
   if (fs::is_directory(st)) return doserr::kAccessDenied;
   if (mode != OpenMode::kRead && MarkedReadOnly(st)) return doserr::kAccessDenied;
-  return attach(path, mode == OpenMode::kRead ? "rb" : "r+b", mode, handle);
+  int fd = -1;
+  if (int err = host_files::OpenExisting(path, mode != OpenMode::kRead, follow_link, fd))
+    return DosErrorFromErrno(err, doserr::kAccessDenied);
+  return attach(fd, path, mode, handle);
 }
 
-int Dos::create(std::string_view name, uint16_t& handle) {
-  handle = 0;
+// What a create must find before it may make or replace the file at path.
+int Dos::create_checks(std::string_view name, fs::path& path) {
   if (open_handles() >= kMaxOpenFiles) return doserr::kTooManyOpenFiles;
-  fs::path path;
   if (int err = resolve(name, path)) return err;
-  fs::file_status st = StatusOf(path);
-  if (fs::is_directory(st) || MarkedReadOnly(st)) return doserr::kAccessDenied;
+  std::error_code ec;
+  const fs::file_status own = fs::symlink_status(path, ec);
+  if (fs::is_symlink(own)) return doserr::kAccessDenied;
+  if (fs::exists(own) && !fs::is_regular_file(own)) return doserr::kAccessDenied;
+  if (MarkedReadOnly(own)) return doserr::kAccessDenied;
   fs::path parent = path.parent_path();
   fs::file_status parent_st = StatusOf(parent);
   if (!fs::is_directory(parent_st)) return doserr::kPathNotFound;
   if (MarkedReadOnly(parent_st)) return doserr::kAccessDenied;
-  return attach(path, "w+b", OpenMode::kReadWrite, handle);
+  return doserr::kOk;
 }
 
-// Opens the host file and gives it the lowest free handle.
-int Dos::attach(const fs::path& path, const char* stream_mode, OpenMode mode, uint16_t& handle) {
+int Dos::create(std::string_view name, uint16_t& handle) {
+  handle = 0;
+  fs::path path;
+  if (int err = create_checks(name, path)) return err;
+  int fd = -1;
+  fs::path temp;
+  if (int err = host_files::CreateReplacement(path, temp, fd)) {
+    // A file that may be written where no file may be made is emptied in place.
+    if (!host_files::NoRoomForReplacement(err) || !fs::exists(StatusOf(path)))
+      return DosErrorFromErrno(err, doserr::kAccessDenied);
+    if (int open_err = host_files::OpenExisting(path, true, false, fd))
+      return DosErrorFromErrno(open_err, doserr::kAccessDenied);
+    if (int empty_err = host_files::Empty(fd)) {
+      host_files::Discard(fd, {});
+      return DosErrorFromErrno(empty_err, doserr::kAccessDenied);
+    }
+    if (int attach_err = attach(fd, path, OpenMode::kReadWrite, handle)) return attach_err;
+    files_[handle]->in_place = true;
+    return doserr::kOk;
+  }
+  if (int err = attach(fd, path, OpenMode::kReadWrite, handle)) {
+    std::error_code ec;
+    fs::remove(temp, ec);
+    return err;
+  }
+  files_[handle]->replacement = temp;
+  return doserr::kOk;
+}
+
+int Dos::create_new(std::string_view name, uint16_t& handle) {
+  handle = 0;
+  fs::path path;
+  if (int err = create_checks(name, path))
+    return fs::exists(fs::symlink_status(path)) ? doserr::kFileExists : err;
+  int fd = -1;
+  if (int err = host_files::CreateExclusive(path, fd))
+    return err == EEXIST ? doserr::kFileExists : DosErrorFromErrno(err, doserr::kAccessDenied);
+  return attach(fd, path, OpenMode::kReadWrite, handle);
+}
+
+// Takes the host file open on fd and gives it the lowest free handle.
+int Dos::attach(int fd, const fs::path& path, OpenMode mode, uint16_t& handle) {
   uint16_t free_handle = kFirstFileHandle;
   while (files_.count(free_handle)) ++free_handle;
   errno = 0;
-  std::FILE* stream = std::fopen(path.string().c_str(), stream_mode);
-  if (!stream) return DosErrorFromErrno(errno, doserr::kAccessDenied);
+  std::FILE* stream = fdopen(fd, mode == OpenMode::kRead ? "rb" : "r+b");
+  if (!stream) {
+    const int err = errno;
+    host_files::Discard(fd, {});
+    return DosErrorFromErrno(err, doserr::kAccessDenied);
+  }
   std::setvbuf(stream, nullptr, _IONBF, 0);
   auto file = std::make_unique<OpenFile>();
   file->stream = stream;
@@ -344,6 +470,7 @@ int Dos::write(uint16_t handle, const void* buffer, uint32_t count, uint32_t& do
   if (!f) return doserr::kInvalidHandle;
   if (f->mode == OpenMode::kRead) return doserr::kAccessDenied;
   if (count == 0) return doserr::kOk;
+  if (int err = f->prepare_change()) return err;
   f->turn_to(OpenFile::Direction::kWrite);
   errno = 0;
   done = uint32_t(std::fwrite(buffer, 1, count, f->stream));
@@ -401,8 +528,9 @@ int Dos::truncate(uint16_t handle) {
   if (f->mode == OpenMode::kRead) return doserr::kAccessDenied;
   long here = std::ftell(f->stream);
   if (here < 0) return doserr::kSeekError;
+  if (int err = f->prepare_change()) return err;
   std::error_code ec;
-  fs::resize_file(f->path, uintmax_t(here), ec);
+  fs::resize_file(f->in_place ? f->path : f->replacement, uintmax_t(here), ec);
   if (ec) return DosErrorFromErrno(ec.value(), doserr::kAccessDenied);
   std::fseek(f->stream, here, SEEK_SET);
   f->last = OpenFile::Direction::kNone;
@@ -413,11 +541,14 @@ int Dos::close(uint16_t handle) {
   if (handle < kFirstFileHandle) return doserr::kOk;  // the standard devices stay
   auto it = files_.find(handle);
   if (it == files_.end()) return doserr::kInvalidHandle;
+  const int err = it->second->finish();
   files_.erase(it);
-  return doserr::kOk;
+  return err;
 }
 
+// As DOS does at the end of a program: every file written is kept.
 void Dos::close_all() {
+  for (auto& [handle, file] : files_) file->finish();
   files_.clear();
 }
 

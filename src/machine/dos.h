@@ -28,6 +28,7 @@ constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
 constexpr int kInvalidHandle = 6;
 constexpr int kInvalidAccess = 12;
+constexpr int kFileExists = 80;
 constexpr int kWriteProtected = 19;
 constexpr int kSeekError = 25;
 constexpr int kWriteFault = 29;
@@ -36,6 +37,10 @@ constexpr int kDiskFull = 101;  // reported by the run-time library as a write e
 }  // namespace doserr
 
 enum class OpenMode : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
+// Whether a file opened for reading may be reached through a symbolic link.
+// A file opened for writing or created never is: the link is refused as a file
+// the program may not use (access denied) and left as it is.
+enum class Links : uint8_t { kFollow, kRefuse };
 
 class Dos {
  public:
@@ -61,8 +66,9 @@ class Dos {
   // Where a DOS name lies on the host: relative names against the current
   // directory, each part matched without regard to letter case against what
   // is on disk (the part is kept as given when nothing matches, so a create
-  // makes it). Backslashes and slashes are both separators; the name ends at
-  // a NUL, as an ASCIIZ name does. A drive letter is honoured only where the
+  // makes it). Backslashes and slashes are both separators, except within the
+  // program's own directory when a name begins with it as param(0) gives it;
+  // the name ends at a NUL, as an ASCIIZ name does. A drive letter is honoured only where the
   // host has drives; elsewhere such a name resolves to an empty path.
   std::filesystem::path resolve(std::string_view dos_name) const;
   // The same, with the DOS error for a name that cannot lie anywhere (3).
@@ -71,10 +77,23 @@ class Dos {
   // --- files (handle-based, as int 21h 3Ch-42h) ---------------------------
   // Each returns 0 or a DOS error code. Handles 0-4 are the standard devices
   // (writes to 1 and 2 go to the screen); files get 5-19, fifteen at most.
+  // Only regular files are used: anything else (a pipe, a device, a socket)
+  // is refused with access denied, without waiting on it.
+  //
+  // Files are replaced whole: what is written through a handle goes to a
+  // temporary file beside the file (for an open, a copy of it, made at the
+  // first write), and that file takes the file's place when the handle is
+  // closed (or the program ends). Until then the file keeps what it held, so
+  // an end at any moment leaves the old file or the new one.
   static constexpr uint16_t kFirstFileHandle = 5;
   static constexpr int kMaxOpenFiles = 15;
-  int open(std::string_view name, OpenMode mode, uint16_t& handle);
-  int create(std::string_view name, uint16_t& handle);  // truncates an existing file
+  int open(std::string_view name, OpenMode mode, uint16_t& handle, Links links = Links::kFollow);
+  // Replaces an existing file by an empty one, or makes the file.
+  int create(std::string_view name, uint16_t& handle);
+  // Makes the file, empty, only when nothing of the name exists (int 21h
+  // 5Bh): else kFileExists. What another program has just written is never
+  // replaced.
+  int create_new(std::string_view name, uint16_t& handle);
   // Reading past the end is no error: done tells how much came.
   int read(uint16_t handle, void* buffer, uint32_t count, uint32_t& done);
   // A full disk is no error either: done falls short (the run-time makes that error 101).
@@ -119,9 +138,18 @@ class Dos {
  private:
   struct OpenFile;
   OpenFile* file_of(uint16_t handle);
-  int attach(const std::filesystem::path& path, const char* stream_mode, OpenMode mode,
-             uint16_t& handle);
+  int attach(int fd, const std::filesystem::path& path, OpenMode mode, uint16_t& handle);
+  int create_checks(std::string_view name, std::filesystem::path& path);
   void close_all();
+  // The program's directory as DOS names it and as the host does, for the program_path they were
+  // taken from.
+  struct ProgramDirectory {
+    std::filesystem::path of;
+    std::string dos_form;
+    std::filesystem::path host;
+  };
+  const ProgramDirectory& program_directory() const;
+  mutable ProgramDirectory program_dir_;
   Machine& m_;
   std::map<uint16_t, std::unique_ptr<OpenFile>> files_;
   class DirectoryListings;

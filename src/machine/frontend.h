@@ -29,6 +29,9 @@ class FrontEnd {
   // A character went through the video BIOS (teletype or write-character);
   // both front-ends copy these to standard error.
   virtual void bios_text(uint8_t cp866_char) { (void)cp866_char; }
+  // Why the run ends before the module starts (the program has written it to
+  // standard error): for a front-end that can also show it to its user.
+  virtual void report(const char* line) { (void)line; }
 };
 
 // A front-end that shows nothing and takes no input; its clock advances by

@@ -38,10 +38,9 @@ std::string program_directory() {
 
 void read_exchange_names() {
   TypedFile file(kVarRecordSize);
-  file.Assign(ModuleFileName(".v"));
+  file.Assign(ModuleFileName(".v"), Links::kRefuse);
   if (file.Reset() != 0) {
-    CheckIo(file.Rewrite());
-    CheckIo(file.Close());
+    CheckIo(file.CreateMissing());
     CheckIo(file.Reset());
   }
   for (;;) {
@@ -57,10 +56,9 @@ void read_exchange_names() {
 
 void read_module_names() {
   TextFile file;
-  file.Assign(ModuleFileName(".nv"));
+  file.Assign(ModuleFileName(".nv"), Links::kRefuse);
   if (file.Reset() != 0) {
-    CheckIo(file.Rewrite());
-    CheckIo(file.Close());
+    CheckIo(file.CreateMissing());
     CheckIo(file.Reset());
   }
   for (;;) {

@@ -92,7 +92,7 @@ void ImportDiff() {
   if (!SwitchPresent("DIFF")) return;
   DiffActive = true;
   TextFile file;
-  file.Assign(ModuleFileName(".dtf"));
+  file.Assign(ModuleFileName(".dtf"), Links::kRefuse);
   if (file.Reset() != 0) return;
   for (;;) {
     bool at_end = false;

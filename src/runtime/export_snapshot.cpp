@@ -43,9 +43,10 @@ void OpenSnapshot() {
   // Markers out of order would make a block that runs off the variables.
   const auto distance = end - first;
   SnapshotSize = distance >= 0 && distance <= kMaxSnapshotSize ? uint16_t(distance) : 0;
-  SnapshotFile.Assign(ModuleFileName(".ds"));
+  SnapshotFile.Assign(ModuleFileName(".ds"), Links::kRefuse);
   SnapshotFile.SetRecordSize(SnapshotSize);
-  if (SnapshotFile.Reset() == doserr::kFileNotFound) SnapshotFile.Rewrite();
+  if (SnapshotFile.Reset() == doserr::kFileNotFound && SnapshotFile.CreateMissing() == 0)
+    SnapshotFile.Reset();
   if (SwitchPresent("load") && SnapshotFile.is_open()) SnapshotFile.Read(AddrL("__Mark1"));
 }
 
@@ -59,10 +60,10 @@ void SaveSnapshot() {
 void ExportResults() {
   if (!DiffActive) return;
   TextFile exchange;
-  exchange.Assign(ModuleFileName(".dtf"));
+  exchange.Assign(ModuleFileName(".dtf"), Links::kRefuse);
   CheckIo(exchange.Rewrite());
   TypedFile variables(kVarRecordSize);
-  variables.Assign(ModuleFileName(".v"));
+  variables.Assign(ModuleFileName(".v"), Links::kRefuse);
   if (variables.Reset() != 0) FatalStop(kMissingVarFileMessage + ModuleName + ".v !");
   for (;;) {
     bool at_end = false;

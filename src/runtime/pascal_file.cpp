@@ -20,7 +20,7 @@ int TypedFile::Reset(OpenMode mode) {
   if (!assigned()) return ioerr::kFileNotAssigned;
   if (open_) Close();
   uint16_t handle = 0;
-  int error = machine().dos.open(name_, mode, handle);
+  int error = machine().dos.open(name_, mode, handle, links_);
   if (error) return error;
   handle_ = handle;
   open_ = true;
@@ -36,6 +36,24 @@ int TypedFile::Rewrite() {
   handle_ = handle;
   open_ = true;
   return 0;
+}
+
+namespace {
+
+int CreateIfNothingThere(std::string_view name) {
+  uint16_t handle = 0;
+  const int error = machine().dos.create_new(name, handle);
+  if (error == doserr::kFileExists) return 0;
+  if (error) return error;
+  return machine().dos.close(handle);
+}
+
+}  // namespace
+
+int TypedFile::CreateMissing() {
+  if (!assigned()) return ioerr::kFileNotAssigned;
+  if (open_) Close();
+  return CreateIfNothingThere(name_);
 }
 
 int TypedFile::Read(void* record) {
@@ -85,7 +103,7 @@ int TextFile::Reset() {
   if (name_.empty()) return ioerr::kFileNotAssigned;
   if (mode_ != Mode::kClosed) Close();
   uint16_t handle = 0;
-  int error = machine().dos.open(name_, OpenMode::kRead, handle);
+  int error = machine().dos.open(name_, OpenMode::kRead, handle, links_);
   if (error) return error;
   handle_ = handle;
   mode_ = Mode::kInput;
@@ -102,6 +120,12 @@ int TextFile::Rewrite() {
   handle_ = handle;
   mode_ = Mode::kOutput;
   return 0;
+}
+
+int TextFile::CreateMissing() {
+  if (name_.empty()) return ioerr::kFileNotAssigned;
+  if (mode_ != Mode::kClosed) Close();
+  return CreateIfNothingThere(name_);
 }
 
 int TextFile::peek(int& byte) {

@@ -29,7 +29,12 @@ class TypedFile {
  public:
   explicit TypedFile(uint16_t record_size = 128) : record_size_(record_size) {}
 
-  void Assign(std::string_view name) { name_ = name; }
+  // links: whether the file may be reached through a symbolic link when it
+  // is only read (the module's own files may not).
+  void Assign(std::string_view name, Links links = Links::kFollow) {
+    name_ = name;
+    links_ = links;
+  }
   void SetRecordSize(uint16_t size) { record_size_ = size; }
   bool assigned() const { return !name_.empty(); }
   bool is_open() const { return open_; }
@@ -38,6 +43,10 @@ class TypedFile {
   int Reset(OpenMode mode = OpenMode::kReadWrite);
   // Create it empty, replacing any file of the name, open for reading and writing.
   int Rewrite();
+  // Make the file empty when nothing of its name exists, and leave it closed.
+  // Something that does exist (another program may have just written it) is
+  // kept, and no error.
+  int CreateMissing();
   // One record at the current position. A short read leaves the bytes it got
   // at the start of the record and answers kDiskReadError.
   int Read(void* record);
@@ -50,6 +59,7 @@ class TypedFile {
 
  private:
   std::string name_;
+  Links links_ = Links::kFollow;
   uint16_t record_size_;
   uint16_t handle_ = 0;
   bool open_ = false;
@@ -64,12 +74,17 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  void Assign(std::string_view name) { name_ = name; }
+  void Assign(std::string_view name, Links links = Links::kFollow) {
+    name_ = name;
+    links_ = links;
+  }
 
   // Open for reading (read-only).
   int Reset();
   // Create empty for writing.
   int Rewrite();
+  // As TypedFile::CreateMissing.
+  int CreateMissing();
   // True at the physical end or when a Ctrl-Z comes next.
   int Eof(bool& at_end);
   // One line: up to a carriage return (a line feed directly after it belongs
@@ -89,6 +104,7 @@ class TextFile {
   int peek(int& byte);
 
   std::string name_;
+  Links links_ = Links::kFollow;
   uint16_t handle_ = 0;
   Mode mode_ = Mode::kClosed;
   std::array<uint8_t, 128> buffer_{};

@@ -244,6 +244,11 @@ TEST_F(StartDirectoriesTest, NoPlaceForTheModulesFilesIsAnError) {
   EXPECT_EQ(Choose(Options("", ""), At(root / "empty", {}, false), &StartDirectories::module_dir),
             "cannot write the module's files in " + program_dir +
                 " and neither XDG_DATA_HOME nor HOME is set; use --module-dir DIR");
+  EXPECT_EQ(Choose(Options("", ""), At(root / "empty", {{"HOME", "home"}}, false),
+                   &StartDirectories::module_dir),
+            "cannot write the module's files in " + program_dir +
+                " and neither XDG_DATA_HOME nor HOME is an absolute path (HOME is \"home\"); "
+                "use --module-dir DIR");
   test::WriteFile(root / "plain-file", "");
   const std::string made =
       Choose(Options("", ""),
@@ -263,7 +268,7 @@ TEST(IsWritable, AsTheFileSystemAnswers) {
   fs::create_directories(dir / "locked");
   fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
   fs::permissions(dir / "file", fs::perms::owner_read);
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  // Also for root, who may write anyway: the DOS layer refuses such files.
   EXPECT_FALSE(IsWritable(dir / "locked"));
   EXPECT_FALSE(IsWritable(dir / "file"));
 }

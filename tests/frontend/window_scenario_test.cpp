@@ -177,8 +177,10 @@ class WindowScenario : public XSessionTest<WindowScenario> {
 #ifdef WINDOW_PROBE_BINARY
     const fs::path script = dir_ / "expected.script", png = dir_ / "expected.png";
     std::ofstream(script) << script_before_shot << "\nshot " << png.string() << "\nkey esc\n";
-    std::vector<std::string> args = {WINDOW_PROBE_BINARY, "--headless", "--script", script.string(),
-                                     "--"};
+    // A module directory of its own: the window's run holds the lock on the probe's.
+    std::vector<std::string> args = {
+        WINDOW_PROBE_BINARY, "--headless",  "--script", script.string(),
+        "--module-dir",      dir_.string(), "--"};
     std::istringstream in(words);
     for (std::string w; in >> w;) args.push_back(w);
     const pid_t pid = Spawn(args, dir_ / "expected.out", dir_ / "expected.err");
@@ -399,7 +401,8 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
   const RgbImage shot = Shot();
   const fs::path script = dir_ / "title.script", png = dir_ / "title.png";
   std::ofstream(script) << "wait-step 0C09\nshot " << png.string() << "\n";
-  WaitExit(Spawn({MORVANEL_BINARY, "--headless", "--lang", "en", "--script", script.string()},
+  WaitExit(Spawn({MORVANEL_BINARY, "--headless", "--lang", "en", "--script", script.string(),
+                  "--module-dir", dir_.string()},
                  dir_ / "headless.out", dir_ / "headless.err"),
            30s);
   ASSERT_TRUE(Shell("pngtopnm " + png.string() + " > " + (dir_ / "title.ppm").string()));

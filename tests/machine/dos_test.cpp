@@ -1,7 +1,12 @@
 #include "machine/dos.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -263,13 +268,101 @@ TEST_F(DosTest, ReadWriteSeekRoundTrip) {
   EXPECT_FALSE(fs::exists(dir_ / "old.dat"));
 }
 
+// Writes past the limit fail as on a full disk (the host says the file is too large).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
 TEST_F(DosTest, FullDiskShortensTheWriteWithoutAnError) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device on this host";
+  WriteHostFile("f.dat", "");
   uint16_t h = 0;
-  ASSERT_EQ(dos().open("/dev/full", OpenMode::kWrite, h), 0);
+  ASSERT_EQ(dos().open("f.dat", OpenMode::kWrite, h), 0);
+  FileSizeLimit full(0);
   uint32_t done = 99;
   EXPECT_EQ(dos().write(h, "data", 4, done), 0);
   EXPECT_EQ(done, 0u);
+}
+
+TEST_F(DosTest, OnlyRegularFilesAreUsedAndLinksOnlyForReading) {
+  WriteHostFile("real.dat", "real");
+  WriteHostFile("outside/target.dat", "outside");
+  fs::create_symlink(dir_ / "outside/target.dat", dir_ / "link.dat");
+  fs::create_symlink(dir_ / "outside/none.dat", dir_ / "dangling.dat");
+  ASSERT_EQ(mkfifo((dir_ / "pipe.dat").c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    OpenMode mode;
+    Links links;
+    int open;
+  };
+  const Case cases[] = {
+      {"LINK.DAT", OpenMode::kRead, Links::kFollow, doserr::kOk},
+      {"link.dat", OpenMode::kRead, Links::kRefuse, doserr::kAccessDenied},
+      {"link.dat", OpenMode::kReadWrite, Links::kFollow, doserr::kAccessDenied},
+      {"link.dat", OpenMode::kWrite, Links::kFollow, doserr::kAccessDenied},
+      {"dangling.dat", OpenMode::kRead, Links::kRefuse, doserr::kAccessDenied},
+      // A pipe without a writer would hold a blocking open for ever.
+      {"pipe.dat", OpenMode::kRead, Links::kFollow, doserr::kAccessDenied},
+      {"pipe.dat", OpenMode::kReadWrite, Links::kFollow, doserr::kAccessDenied},
+      {"/dev/null", OpenMode::kRead, Links::kFollow, doserr::kAccessDenied},
+      {"real.dat", OpenMode::kRead, Links::kRefuse, doserr::kOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(int(c.mode)));
+    uint16_t h = 0;
+    EXPECT_EQ(dos().open(c.name, c.mode, h, c.links), c.open);
+    if (c.open == doserr::kOk) dos().close(h);
+  }
+  uint16_t h = 0;
+  for (const char* name : {"link.dat", "dangling.dat", "pipe.dat"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(dos().create(name, h), doserr::kAccessDenied);
+    EXPECT_EQ(dos().create_new(name, h), doserr::kFileExists);
+    EXPECT_TRUE(fs::is_symlink(dir_ / name) || fs::is_fifo(dir_ / name));
+  }
+  EXPECT_EQ(dos().open_handles(), 0);
+  EXPECT_EQ(ReadHostFile("outside/target.dat"), "outside");
+  EXPECT_FALSE(fs::exists(dir_ / "outside/none.dat"));
+}
+
+TEST_F(DosTest, AFileWrittenKeepsItsOldContentsUntilTheHandleCloses) {
+  WriteHostFile("kept.dat", "old contents and a tail");
+  fs::permissions(dir_ / "kept.dat", fs::perms(0640), fs::perm_options::replace);
+  uint16_t h = 0;
+  uint32_t done = 0;
+  ASSERT_EQ(dos().open("kept.dat", OpenMode::kReadWrite, h), 0);
+  ASSERT_EQ(dos().write(h, "NEW", 3, done), 0);
+  EXPECT_EQ(ReadHostFile("kept.dat"), "old contents and a tail");
+  ASSERT_EQ(dos().close(h), 0);
+  EXPECT_EQ(ReadHostFile("kept.dat"), "NEW contents and a tail");
+  EXPECT_EQ(fs::status(dir_ / "kept.dat").permissions(), fs::perms(0640));
+
+  ASSERT_EQ(dos().create("kept.dat", h), 0);
+  ASSERT_EQ(dos().write(h, "x", 1, done), 0);
+  EXPECT_EQ(ReadHostFile("kept.dat"), "NEW contents and a tail");
+  ASSERT_EQ(dos().close(h), 0);
+  EXPECT_EQ(ReadHostFile("kept.dat"), "x");
+
+  EXPECT_EQ(dos().create_new("KEPT.DAT", h), doserr::kFileExists);
+  ASSERT_EQ(dos().create_new("made.dat", h), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "made.dat")) << "made at once, not at the close";
+  ASSERT_EQ(dos().close(h), 0);
+  // Nothing but the files themselves is left in the directory.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"kept.dat", "made.dat"}));
 }
 
 // --- the end of the program ----------------------------------------------------

@@ -1,6 +1,8 @@
 #include "runtime/pascal_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <array>
 
@@ -77,15 +79,22 @@ TEST_F(PascalFileTest, ShortReadKeepsWhatCameAndAnswers100) {
 }
 
 TEST_F(PascalFileTest, WritesThatDoNotFitAnswer101) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  // Past the limit the host answers as on a full disk.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit full = saved;
+  full.rlim_cur = 2;
   TypedFile typed(4);
-  typed.Assign("/dev/full");
+  typed.Assign("typed.dat");
   ASSERT_EQ(typed.Rewrite(), 0);
-  EXPECT_EQ(typed.Write("abcd"), ioerr::kDiskWriteError);
   TextFile text;
-  text.Assign("/dev/full");
+  text.Assign("text.dat");
   ASSERT_EQ(text.Rewrite(), 0);
+  setrlimit(RLIMIT_FSIZE, &full);
+  EXPECT_EQ(typed.Write("abcd"), ioerr::kDiskWriteError);
   EXPECT_EQ(text.WriteLine("SBR"), ioerr::kDiskWriteError);
+  setrlimit(RLIMIT_FSIZE, &saved);
 }
 
 TEST_F(PascalFileTest, CheckIoRaisesTheRunTimeError) {

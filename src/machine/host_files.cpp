@@ -1,0 +1,170 @@
+// The one place where the DOS layer's files meet POSIX calls.
+#include "machine/host_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace mv::host_files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Fail(int& fd) {
+  const int err = errno;
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+  return err ? err : EIO;
+}
+
+}  // namespace
+
+int OpenExisting(const fs::path& path, bool for_writing, bool follow_link, int& fd) {
+  // Non-blocking, so a pipe with no writer or a device cannot hold the open;
+  // the type is checked on what was opened, not on a name that may change.
+  int flags = (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  if (!follow_link) flags |= O_NOFOLLOW;
+  fd = ::open(path.c_str(), flags);
+  if (fd < 0) return Fail(fd);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return Fail(fd);
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    return kNotRegularFile;
+  }
+  const int status_flags = fcntl(fd, F_GETFL);
+  if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) return Fail(fd);
+  return 0;
+}
+
+int CreateExclusive(const fs::path& path, int& fd) {
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return fd < 0 ? Fail(fd) : 0;
+}
+
+int CreateReplacement(const fs::path& target, fs::path& temp, int& fd) {
+  static std::atomic<unsigned> serial{0};
+  struct stat existing {};
+  const bool has_target = lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string suffix = std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" +
+                               std::to_string(uint64_t(tick) % 100000);
+    temp = target.parent_path() / ("." + target.filename().string() + "." + suffix);
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) break;
+    if (errno != EEXIST) return Fail(fd);
+  }
+  if (fd < 0) return EEXIST;
+  if (has_target && fchmod(fd, existing.st_mode & 07777) != 0) {
+    const int err = Fail(fd);
+    ::unlink(temp.c_str());
+    return err;
+  }
+  return 0;
+}
+
+bool NoRoomForReplacement(int err) {
+  return err == EACCES || err == EPERM;
+}
+
+int Empty(int fd) {
+  return ftruncate(fd, 0) == 0 ? 0 : errno;
+}
+
+int CopyContents(int from, int to) {
+  char buffer[1 << 16];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t got = pread(from, buffer, sizeof buffer, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    at += got;
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t n = ::write(to, buffer + put, size_t(got - put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      put += n;
+    }
+  }
+}
+
+int ReplaceWith(int fd, const fs::path& temp, const fs::path& target) {
+  int err = 0;
+  if (fsync(fd) != 0) err = errno;
+  if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    return err;
+  }
+  // The rename itself is on the disk only once the directory is.
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return 0;
+}
+
+bool RegularOrAbsent(const fs::path& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  return S_ISREG(info.st_mode);
+}
+
+int OpenInPlace(const fs::path& path, int& fd) {
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  return fd < 0 ? Fail(fd) : 0;
+}
+
+int WriteAll(int fd, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  for (size_t put = 0; put < size;) {
+    const ssize_t n = ::write(fd, bytes + put, size - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    put += size_t(n);
+  }
+  return 0;
+}
+
+void RemoveLeftReplacements(const fs::path& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    // ".NAME.PID-SERIAL-TICK"
+    const std::string name = it->path().filename().string();
+    const size_t dot = name.rfind('.');
+    if (name.size() < 2 || name[0] != '.' || dot == 0 || dot == std::string::npos) continue;
+    const std::string suffix = name.substr(dot + 1);
+    const size_t first_dash = suffix.find('-');
+    const size_t second_dash = suffix.find('-', first_dash + 1);
+    if (first_dash == std::string::npos || second_dash == std::string::npos ||
+        suffix.find_first_not_of("0123456789-") != std::string::npos ||
+        suffix.find('-', second_dash + 1) != std::string::npos || first_dash == 0 ||
+        second_dash == first_dash + 1 || second_dash + 1 == suffix.size())
+      continue;
+    const long pid = std::strtol(suffix.c_str(), nullptr, 10);
+    if (pid <= 0 || pid == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    if (it->is_regular_file(ec) && !it->is_symlink(ec)) fs::remove(it->path(), ec);
+  }
+}
+
+void Discard(int fd, const fs::path& temp) {
+  if (fd >= 0) ::close(fd);
+  if (!temp.empty()) ::unlink(temp.c_str());
+}
+
+}  // namespace mv::host_files
