@@ -71,6 +71,8 @@ TEST(Program, CommandLineErrorsAreOneLineAndStatus2) {
       {{"--headless", "--trace"}, "morvanel: option --trace needs an argument\n"},
       {{"--headless", "--script", (dir / "none").string()},
        "morvanel: cannot read the script " + (dir / "none").string() + "\n"},
+      {{"--headless", "--script", "/dev/zero"},
+       "morvanel: /dev/zero:1: line longer than 4096 bytes\n"},
       {{"--headless", "--chdir", (dir / "none").string()},
        "morvanel: no such directory: " + (dir / "none").string() + "\n"},
       {{"--headless", "--trace", (dir / "none" / "t").string()},
