@@ -1,0 +1,84 @@
+#include "machine/file_watch.h"
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace mv {
+
+namespace {
+
+// What can change a file's contents or whether it can be opened.
+constexpr uint32_t kFileEvents =
+    IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// What can change which file a name in the directory means.
+constexpr uint32_t kDirectoryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                      IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// Empties the queue; answers whether it held anything (an overflow included).
+bool Drain(int queue) {
+  alignas(inotify_event) char events[4096];
+  bool any = false;
+  for (;;) {
+    const ssize_t got = read(queue, events, sizeof events);
+    if (got > 0) {
+      any = true;
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    return any;
+  }
+}
+
+}  // namespace
+
+FileWatch::~FileWatch() {
+  if (queue_ >= 0) close(queue_);
+}
+
+void FileWatch::forget() {
+  watching_ = false;
+  if (file_watch_ >= 0) inotify_rm_watch(queue_, file_watch_);
+  if (directory_watch_ >= 0) inotify_rm_watch(queue_, directory_watch_);
+  file_watch_ = directory_watch_ = -1;
+}
+
+bool FileWatch::watch(const std::filesystem::path& file) {
+  if (queue_ < 0) queue_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (queue_ < 0) return false;
+  forget();
+  // What the earlier watches left in the queue is no news of these.
+  Drain(queue_);
+  const std::filesystem::path directory = file.parent_path().empty() ? "." : file.parent_path();
+  directory_watch_ = inotify_add_watch(queue_, directory.c_str(), kDirectoryEvents);
+  file_watch_ = inotify_add_watch(queue_, file.c_str(), kFileEvents);
+  watching_ = directory_watch_ >= 0 && file_watch_ >= 0;
+  if (!watching_) forget();
+  return watching_;
+}
+
+bool FileWatch::unchanged() {
+  if (watching_ && Drain(queue_)) forget();
+  return watching_;
+}
+
+}  // namespace mv
+
+#else
+
+namespace mv {
+
+FileWatch::~FileWatch() = default;
+void FileWatch::forget() {}
+bool FileWatch::watch(const std::filesystem::path&) {
+  return false;
+}
+bool FileWatch::unchanged() {
+  return false;
+}
+
+}  // namespace mv
+
+#endif
