@@ -4,19 +4,76 @@
 
 #include <cstring>
 
+#ifdef MORVANEL_PNG_LOADED_ON_DEMAND
+#include <dlfcn.h>
+#endif
+
 namespace mv {
+
+namespace {
+
+#ifdef MORVANEL_PNG_LOADED_ON_DEMAND
+// Most runs write no screenshot: libpng (and the zlib it brings) is loaded at
+// the first one rather than at every start.
+#define MORVANEL_TEXT(x) #x
+#define MORVANEL_SONAME(major, minor, sonum) \
+  "libpng" MORVANEL_TEXT(major) MORVANEL_TEXT(minor) ".so." MORVANEL_TEXT(sonum)
+constexpr const char* kLibpng =
+    MORVANEL_SONAME(PNG_LIBPNG_VER_MAJOR, PNG_LIBPNG_VER_MINOR, PNG_LIBPNG_VER_SONUM);
+
+struct Libpng {
+  decltype(&png_image_write_to_file) write_to_file = nullptr;
+  decltype(&png_image_free) free = nullptr;
+  std::string error;
+};
+
+const Libpng& LoadLibpng() {
+  static const Libpng loaded = [] {
+    Libpng lib;
+    void* handle = dlopen(kLibpng, RTLD_NOW | RTLD_LOCAL);
+    if (handle) {
+      lib.write_to_file =
+          reinterpret_cast<decltype(lib.write_to_file)>(dlsym(handle, "png_image_write_to_file"));
+      lib.free = reinterpret_cast<decltype(lib.free)>(dlsym(handle, "png_image_free"));
+    }
+    if (!lib.write_to_file || !lib.free) {
+      const char* why = dlerror();
+      lib.error =
+          std::string("cannot load ") + kLibpng + (why ? std::string(" (") + why + ")" : "");
+      lib.write_to_file = nullptr;
+    }
+    return lib;
+  }();
+  return loaded;
+}
+#else
+struct Libpng {
+  decltype(&png_image_write_to_file) write_to_file = &png_image_write_to_file;
+  decltype(&png_image_free) free = &png_image_free;
+  std::string error;
+};
+
+const Libpng& LoadLibpng() {
+  static const Libpng linked;
+  return linked;
+}
+#endif
+
+}  // namespace
 
 std::optional<std::string> WritePng(const std::string& path, const uint8_t* rgb, int width,
                                     int height) {
+  const Libpng& png = LoadLibpng();
+  if (!png.write_to_file) return "cannot write " + path + ": " + png.error;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = png_uint_32(width);
   image.height = png_uint_32(height);
   image.format = PNG_FORMAT_RGB;
-  if (png_image_write_to_file(&image, path.c_str(), 0, rgb, 0, nullptr)) return std::nullopt;
+  if (png.write_to_file(&image, path.c_str(), 0, rgb, 0, nullptr)) return std::nullopt;
   std::string message = "cannot write " + path + ": " + image.message;
-  png_image_free(&image);
+  png.free(&image);
   return message;
 }
 

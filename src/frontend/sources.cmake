@@ -14,7 +14,15 @@ add_library(morvanel_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/start_directories.cpp
 )
-target_link_libraries(morvanel_frontend PUBLIC morvanel_core PNG::PNG)
+if(UNIX AND NOT APPLE AND NOT EMSCRIPTEN)
+  # libpng is loaded at the first screenshot, not at every start: only its
+  # header is needed here.
+  target_include_directories(morvanel_frontend PRIVATE ${PNG_INCLUDE_DIRS})
+  target_compile_definitions(morvanel_frontend PRIVATE MORVANEL_PNG_LOADED_ON_DEMAND)
+  target_link_libraries(morvanel_frontend PUBLIC morvanel_core ${CMAKE_DL_LIBS})
+else()
+  target_link_libraries(morvanel_frontend PUBLIC morvanel_core PNG::PNG)
+endif()
 target_compile_definitions(morvanel_frontend PRIVATE MORVANEL_VERSION="${PROJECT_VERSION}")
 
 add_executable(morvanel ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

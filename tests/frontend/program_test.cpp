@@ -221,5 +221,22 @@ TEST(Morvanel, ShotNamesAreTakenFromTheStartingDirectoryNotChdir) {
   EXPECT_EQ(header->colour_type, 2);
 }
 
+// libpng is loaded at the first screenshot; where it cannot be, the shot
+// ends the run with one clear line and nothing written.
+TEST(Program, AShotWithoutLibpngEndsWithOneClearLine) {
+  TempDir dir;
+  test::fs::create_directories(dir / "lib");
+  test::WriteFile(dir / "lib" / "libpng16.so.16", "not a library");
+  test::WriteFile(dir / "script.txt", "wait 1\nshot " + (dir / "s.png").string() + "\n");
+  RunResult run = RunProgram(
+      "/usr/bin/env", {"LD_LIBRARY_PATH=" + (dir / "lib").string(), FRONTEND_PROBE_BINARY,
+                       "--headless", "--script", (dir / "script.txt").string(), "--", "poll", "5"});
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_TRUE(Contains(run.err, "morvanel: script line 2: cannot write " +
+                                    (dir / "s.png").string() + ": cannot load libpng16.so.16 ("))
+      << run.err;
+  EXPECT_FALSE(test::fs::exists(dir / "s.png"));
+}
+
 }  // namespace
 }  // namespace mv
