@@ -51,6 +51,12 @@ if(MORVANEL_WINDOW AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/window.cpp AND UNIX AND 
   target_link_options(morvanel PRIVATE "LINKER:--whole-archive" $<TARGET_FILE:morvanel_frontend>
                       $<TARGET_FILE:morvanel_core> "LINKER:--no-whole-archive")
   set_target_properties(morvanel PROPERTIES ENABLE_EXPORTS ON)
+  # The C++ library linked in rather than loaded: a headless start spends
+  # 40 % of its instructions in the dynamic loader relocating libstdc++
+  # otherwise. The window module keeps its own shared one.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT MORVANEL_SANITIZE)
+    target_link_options(morvanel PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   add_dependencies(morvanel morvanel-window)
   install(TARGETS morvanel-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/morvanel)
 elseif(MORVANEL_WINDOW AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/window.cpp)
