@@ -34,28 +34,37 @@ bool Drain(int queue) {
 
 }  // namespace
 
+// Pictures are few; past this many watches they are all dropped and begun again.
+constexpr size_t kMostWatches = 256;
+
 FileWatch::~FileWatch() {
   if (queue_ >= 0) close(queue_);
 }
 
 void FileWatch::forget() {
   watching_ = false;
-  if (file_watch_ >= 0) inotify_rm_watch(queue_, file_watch_);
-  if (directory_watch_ >= 0) inotify_rm_watch(queue_, directory_watch_);
-  file_watch_ = directory_watch_ = -1;
+  for (const auto& [path, watch] : watches_) inotify_rm_watch(queue_, watch);
+  watches_.clear();
+  // What the dropped watches left in the queue is no news of the next ones.
+  Drain(queue_);
+}
+
+bool FileWatch::add(const std::string& path, uint32_t events) {
+  if (watches_.count(path)) return true;
+  const int watch = inotify_add_watch(queue_, path.c_str(), events);
+  if (watch < 0) return false;
+  watches_.emplace(path, watch);
+  return true;
 }
 
 bool FileWatch::watch(const std::filesystem::path& file) {
   if (queue_ < 0) queue_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (queue_ < 0) return false;
-  forget();
-  // What the earlier watches left in the queue is no news of these.
-  Drain(queue_);
+  // A change since the last look may concern any file watched: all begin
+  // afresh. Those already watched and unchanged need no new watch.
+  if (Drain(queue_) || watches_.size() + 2 > kMostWatches) forget();
   const std::filesystem::path directory = file.parent_path().empty() ? "." : file.parent_path();
-  directory_watch_ = inotify_add_watch(queue_, directory.c_str(), kDirectoryEvents);
-  file_watch_ = inotify_add_watch(queue_, file.c_str(), kFileEvents);
-  watching_ = directory_watch_ >= 0 && file_watch_ >= 0;
-  if (!watching_) forget();
+  watching_ = add(directory.string(), kDirectoryEvents) && add(file.string(), kFileEvents);
   return watching_;
 }
 

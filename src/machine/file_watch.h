@@ -4,6 +4,8 @@
 // the directory it lies in, where the host has them. Where it has none, or
 // cannot watch a file, nothing is ever known unchanged.
 #include <filesystem>
+#include <map>
+#include <string>
 
 namespace mv {
 
@@ -14,20 +16,21 @@ class FileWatch {
   FileWatch(const FileWatch&) = delete;
   FileWatch& operator=(const FileWatch&) = delete;
 
-  // Watches `file` (through any links) and its directory from now on, in
-  // place of what was watched before. Call it before reading the file, so
-  // that a change made while it is read is seen. False when they cannot be
-  // watched.
+  // Watches `file` (through any links) and its directory from now on, with
+  // those watched before. Call it before reading the file, so that a change
+  // made while it is read is seen. False when they cannot be watched.
   bool watch(const std::filesystem::path& file);
   // True while nothing has been written, replaced, renamed, removed, created
-  // or had its permissions changed in the file or its directory since
-  // watch(). Once false, false until the next watch().
+  // or had its permissions changed in any file watched or its directory
+  // since watch(). Once false, false until the next watch().
   bool unchanged();
 
  private:
+  // Drops every watch, after news of a change (or too many of them).
   void forget();
+  bool add(const std::string& path, uint32_t events);
   int queue_ = -1;
-  int file_watch_ = -1, directory_watch_ = -1;
+  std::map<std::string, int> watches_;  // host path to its watch
   bool watching_ = false;
 };
 
