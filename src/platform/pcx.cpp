@@ -49,6 +49,15 @@ struct DecodedPicture {
   bool watched = false;
   std::string name;
   std::filesystem::path directory;
+  // Where the lines were drawn last, and the adapter's count of changes
+  // just after: while it stands, video memory still holds that drawing.
+  struct Drawn {
+    const Ega* adapter = nullptr;
+    int x = 0, y = 0, page = 0;
+    uint64_t generation = 0;
+    friend bool operator==(const Drawn&, const Drawn&) = default;
+  };
+  Drawn drawn;
 };
 
 struct PcxKit {
@@ -304,14 +313,24 @@ int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int
                   size_t bytes_needed) {
   DecodedPicture& kept = kit.last;
   if (kept.lines.size() < bytes_needed) {
+    kept.drawn = {};
     kept.lines.resize(bytes_needed);
     RunLengthReader rle(kept.file.data() + kHeaderBytes, kept.file.data() + kept.file.size());
     kept.decoded = rle.fill(kept.lines.data(), bytes_needed);
   }
   if (kept.decoded >= bytes_needed) {
-    draw_whole_rows(h, display, x, y, page, kept.lines.data());
+    Ega& ega = machine().ega;
+    DecodedPicture::Drawn here{&ega, x, y, page, ega.generation()};
+    // The same picture again where it stands untouched writes what is there.
+    if (here == kept.drawn)
+      LeaveAdapterPlain();
+    else
+      draw_whole_rows(h, display, x, y, page, kept.lines.data());
+    here.generation = ega.generation();
+    kept.drawn = here;
     return pcxerr::kOk;
   }
+  kept.drawn = {};
   size_t at = 0;
   return draw(h, display, x, y, page, [&](const uint8_t*& line) {
     line = kept.lines.data() + at;
@@ -387,6 +406,7 @@ int16_t PcxDisplay(const std::string& name, int x, int y, int page) {
     if (kept.file != data) {
       kept.file.swap(data);
       kept.lines.clear();
+      kept.drawn = {};
     }
     kept.header = h;
     kept.watched = watching;

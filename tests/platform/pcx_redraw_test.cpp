@@ -177,6 +177,28 @@ TEST(PcxRedraw, APictureChangedOnDiskIsDrawnAnewAtItsNextDisplay) {
   }
 }
 
+// Shown again at once, a picture is drawn again over whatever was drawn on
+// it since, on either page, in the adapter's own way or straight to the planes.
+TEST(PcxRedraw, APictureShownAgainCoversWhatWasDrawnOnItMeanwhile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "pic.pcx", test::EncodePcx(Pattern(100, 60, 3)));
+  for (const int page : {0, 1}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    Screen screen(dir);
+    ASSERT_EQ(PcxDisplay("PIC.PCX", 16, 8, page), pcxerr::kOk);
+    const Planes drawn = screen.ega().planes;
+    const uint32_t inside = uint32_t(page) * Ega::kPageSize + 20 * Ega::kBytesPerRow + 4;
+    screen.ega().planes[2][inside] ^= 0xFF;  // straight to the planes, as the stand-ins do
+    screen.ega().touch();
+    ASSERT_EQ(PcxDisplay("PIC.PCX", 16, 8, page), pcxerr::kOk);
+    EXPECT_TRUE(screen.ega().planes == drawn);
+    screen.ega().gc.set_reset = 0;  // through the adapter: write mode 0, all planes
+    screen.ega().write(uint16_t(inside + 80), 0x00);
+    ASSERT_EQ(PcxDisplay("PIC.PCX", 16, 8, page), pcxerr::kOk);
+    EXPECT_TRUE(screen.ega().planes == drawn);
+  }
+}
+
 // Pictures whose scan lines would take too much memory to keep are decoded
 // as they are drawn; either way the page shows the picture, clipped.
 TEST(PcxRedraw, LargePicturesAreDrawnAsSmallOnesAre) {
