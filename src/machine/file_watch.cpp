@@ -1,10 +1,12 @@
 #include "machine/file_watch.h"
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace mv {
 
@@ -32,6 +34,38 @@ bool Drain(int queue) {
   }
 }
 
+// The kernel signals the process when the queue receives news, so that an
+// empty queue needs no look: the signal is made pending before the call that
+// changed the file returns, and taken at the program's next entry to the
+// kernel or interruption at the latest.
+volatile std::sig_atomic_t news_signalled = 1;
+
+void NoteNews(int) {
+  news_signalled = 1;
+}
+
+bool SignalNews(int queue) {
+  struct sigaction action {};
+  action.sa_handler = &NoteNews;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  struct sigaction before {};
+  if (sigaction(SIGIO, nullptr, &before) != 0) return false;
+  // Someone else's use of the signal is left alone.
+  if (before.sa_handler != SIG_DFL && before.sa_handler != &NoteNews) return false;
+  if (sigaction(SIGIO, &action, nullptr) != 0) return false;
+  const int flags = fcntl(queue, F_GETFL);
+  return flags >= 0 && fcntl(queue, F_SETOWN, getpid()) == 0 &&
+         fcntl(queue, F_SETFL, flags | O_ASYNC) == 0;
+}
+
+// Whether the queue held news, looked at only when a signal said it might.
+bool News(int queue, bool signalled) {
+  if (signalled && !news_signalled) return false;
+  news_signalled = 0;
+  return Drain(queue);
+}
+
 }  // namespace
 
 // Pictures are few; past this many watches they are all dropped and begun again.
@@ -39,6 +73,7 @@ constexpr size_t kMostWatches = 256;
 
 FileWatch::~FileWatch() {
   if (queue_ >= 0) close(queue_);
+  news_signalled = 1;  // a later queue starts by looking
 }
 
 void FileWatch::forget() {
@@ -58,18 +93,21 @@ bool FileWatch::add(const std::string& path, uint32_t events) {
 }
 
 bool FileWatch::watch(const std::filesystem::path& file) {
-  if (queue_ < 0) queue_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (queue_ < 0) return false;
+  if (queue_ < 0) {
+    queue_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (queue_ < 0) return false;
+    signalled_ = SignalNews(queue_);
+  }
   // A change since the last look may concern any file watched: all begin
   // afresh. Those already watched and unchanged need no new watch.
-  if (Drain(queue_) || watches_.size() + 2 > kMostWatches) forget();
+  if (News(queue_, signalled_) || watches_.size() + 2 > kMostWatches) forget();
   const std::filesystem::path directory = file.parent_path().empty() ? "." : file.parent_path();
   watching_ = add(directory.string(), kDirectoryEvents) && add(file.string(), kFileEvents);
   return watching_;
 }
 
 bool FileWatch::unchanged() {
-  if (watching_ && Drain(queue_)) forget();
+  if (watching_ && News(queue_, signalled_)) forget();
   return watching_;
 }
 

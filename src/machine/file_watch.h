@@ -30,6 +30,7 @@ class FileWatch {
   void forget();
   bool add(const std::string& path, uint32_t events);
   int queue_ = -1;
+  bool signalled_ = false;              // the kernel signals news, so an empty queue needs no look
   std::map<std::string, int> watches_;  // host path to its watch
   bool watching_ = false;
 };
