@@ -78,6 +78,7 @@ FileWatch::~FileWatch() {
 
 void FileWatch::forget() {
   watching_ = false;
+  ++era_;
   for (const auto& [path, watch] : watches_) inotify_rm_watch(queue_, watch);
   watches_.clear();
   // What the dropped watches left in the queue is no news of the next ones.

@@ -3,6 +3,7 @@
 // the file system: the host kernel's change notifications on the file and on
 // the directory it lies in, where the host has them. Where it has none, or
 // cannot watch a file, nothing is ever known unchanged.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -24,6 +25,9 @@ class FileWatch {
   // or had its permissions changed in any file watched or its directory
   // since watch(). Once false, false until the next watch().
   bool unchanged();
+  // Counts the times every watch was dropped (news came, or too many): what
+  // was learnt of the files while watched holds while it stands.
+  uint64_t era() const { return era_; }
 
  private:
   // Drops every watch, after news of a change (or too many of them).
@@ -33,6 +37,7 @@ class FileWatch {
   bool signalled_ = false;              // the kernel signals news, so an empty queue needs no look
   std::map<std::string, int> watches_;  // host path to its watch
   bool watching_ = false;
+  uint64_t era_ = 0;
 };
 
 }  // namespace mv

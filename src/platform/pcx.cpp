@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -67,7 +68,14 @@ struct PcxKit {
   std::vector<uint8_t> reading;
   DecodedPicture last;
   std::unique_ptr<FileWatch> watch;
+  struct Resolved {
+    std::filesystem::path path;
+    uint64_t era = 0;
+  };
+  std::map<std::string, Resolved> resolved;  // current directory and name to host path
 };
+
+constexpr size_t kMaxResolvedNames = 256;
 
 PcxKit kit;
 
@@ -357,11 +365,24 @@ bool kept_is_current(const std::string& name) {
 }
 
 // Starts watching the file a name means before it is read; whether it is.
+// Where a name lay is kept while its directory stays watched and unchanged.
 bool watch_before_reading(const std::string& name) {
-  std::filesystem::path host_path;
-  if (machine().dos.resolve(name, host_path) != doserr::kOk) return false;
   if (!kit.watch) kit.watch = std::make_unique<FileWatch>();
-  return kit.watch->watch(host_path);
+  const Dos& dos = machine().dos;
+  const std::string key = dos.current_dir.native() + '/' + name;
+  if (kit.watch->unchanged()) {
+    const auto known = kit.resolved.find(key);
+    const uint64_t era = kit.watch->era();
+    // Unless news came meanwhile, which may concern the name too.
+    if (known != kit.resolved.end() && known->second.era == era &&
+        kit.watch->watch(known->second.path) && kit.watch->era() == era)
+      return true;
+  }
+  std::filesystem::path host_path;
+  if (dos.resolve(name, host_path) != doserr::kOk || !kit.watch->watch(host_path)) return false;
+  if (kit.resolved.size() >= kMaxResolvedNames) kit.resolved.clear();
+  kit.resolved[key] = {host_path, kit.watch->era()};
+  return true;
 }
 
 }  // namespace
