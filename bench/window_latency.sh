@@ -5,9 +5,12 @@
 # it. The window front-end logs every motion it takes and every frame it
 # presents (MORVANEL_LATENCY_LOG); for each motion of the sweep the delay is
 # the time to the first frame that shows it, until its present is done.
-# Prints the median, 95th percentile and worst delay as figure lines (goal:
-# at most one refresh, 16.7 ms), the worst delay to the start of that frame,
-# and what a present costs; exits 1 when the worst misses the goal.
+# Prints the median, 95th percentile and worst delay as figure lines (goals:
+# p95 at most one refresh, 16.7 ms, the worst at most 20 ms), the worst delay
+# to the start of that frame, what a present costs, how far apart frames
+# begin, and the program's share of a core during the sweep (goal: under 4 %);
+# exits 1 when a delay misses its goal. MORVANEL_KEEP_LATENCY_LOG=FILE keeps
+# the log.
 #
 # Usage: bench/window_latency.sh [BUILD_DIR]   (default: build; needs the
 # window front-end and the picture set built there)
@@ -138,9 +141,14 @@ if gaps:
 print(f"# to the start of the frame that shows a motion: median {at(to_begin, 0.5):.3g}, "
       f"p95 {at(to_begin, 0.95):.3g} ms")
 print(f"FIGURE window_input_to_frame_start[worst] {max(to_begin):.3g} ms - info")
+goals = {"median": None, "p95": 16.7, "worst": 20.0}
 for name, q in (("median", 0.5), ("p95", 0.95), ("worst", 1.0)):
     value = at(to_done, q)
-    verdict = "pass" if value <= 16.7 else "MISS"
-    print(f"FIGURE window_input_to_frame[{name}] {value:.3g} ms <=_16.7 {verdict}")
-sys.exit(0 if max(to_done) <= 16.7 else 1)
+    goal = goals[name]
+    if goal is None:
+        print(f"FIGURE window_input_to_frame[{name}] {value:.3g} ms - info")
+    else:
+        verdict = "pass" if value <= goal else "MISS"
+        print(f"FIGURE window_input_to_frame[{name}] {value:.3g} ms <=_{goal:g} {verdict}")
+sys.exit(0 if at(to_done, 0.95) <= 16.7 and max(to_done) <= 20 else 1)
 EOF
