@@ -287,28 +287,32 @@ int16_t draw_decoding(const std::vector<uint8_t>& data, const Header& h, const D
 void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, int page,
                      const uint8_t* lines) {
   const Placement at = place(h, display, x);
-  const bool masked_last = at.end > at.last && at.last_mask != 0xFF;
-  const size_t whole = size_t((masked_last ? at.last : at.end) - at.first);
-  const size_t row_bytes = size_t(h.planes) * h.bytes_per_line;
-  Ega& ega = machine().ega;
+  const int first_row = std::max(0, -y);
   const int rows = at.end > at.first ? rows_drawn(h, display, y) : 0;
-  for (int r = std::max(0, -y); r < rows; ++r) {
-    const size_t offset = size_t(page) * display.page_bytes +
-                          size_t(y + r) * display.bytes_per_line + size_t(at.column);
-    const uint8_t* row = lines + size_t(r) * row_bytes;
-    for (int p = 0; p < display.planes; ++p) {
-      uint8_t* to = ega.planes[p].data() + offset;
-      // One plane holds black and white: it goes to every plane. Planes the
-      // picture lacks are cleared.
-      const uint8_t* from =
-          h.planes == 1 ? row : (p < h.planes ? row + size_t(p) * h.bytes_per_line : nullptr);
-      if (from) {
-        std::memcpy(to, from + at.first, whole);
-        if (masked_last)
-          to[whole] = uint8_t((to[whole] & ~at.last_mask) | (from[at.last] & at.last_mask));
-      } else {
+  const bool masked_last = at.end > at.last && at.last_mask != 0xFF;
+  const uint8_t mask = at.last_mask;
+  const size_t whole = size_t((masked_last ? at.last : at.end) - at.first);
+  const size_t line_bytes = h.bytes_per_line;
+  const size_t row_bytes = size_t(h.planes) * line_bytes;
+  const size_t stride = display.bytes_per_line;
+  const size_t start =
+      size_t(page) * display.page_bytes + size_t(y + first_row) * stride + size_t(at.column);
+  Ega& ega = machine().ega;
+  for (int p = 0; p < display.planes && first_row < rows; ++p) {
+    uint8_t* to = ega.planes[p].data() + start;
+    if (h.planes == 1 || p < h.planes) {
+      // One plane holds black and white: it goes to every plane.
+      const uint8_t* from = lines + size_t(first_row) * row_bytes +
+                            (h.planes == 1 ? 0 : size_t(p) * line_bytes) + size_t(at.first);
+      for (int r = first_row; r < rows; ++r, to += stride, from += row_bytes) {
+        std::memcpy(to, from, whole);
+        if (masked_last) to[whole] = uint8_t((to[whole] & ~mask) | (from[whole] & mask));
+      }
+    } else {
+      // Planes the picture lacks are cleared.
+      for (int r = first_row; r < rows; ++r, to += stride) {
         std::memset(to, 0, whole);
-        if (masked_last) to[whole] &= uint8_t(~at.last_mask);
+        if (masked_last) to[whole] &= uint8_t(~mask);
       }
     }
   }
