@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,6 +128,18 @@ void BM_PcxDisplayFullScreenAgain(benchmark::State& state) {
   Display(state, dir.path, {"picture.pcx"});
 }
 BENCHMARK(BM_PcxDisplayFullScreenAgain)->Unit(benchmark::kMicrosecond);
+
+// What a full-screen display writes: four planes of 350 rows of 80 bytes.
+void BM_MemcpyOfAFullScreenDisplay(benchmark::State& state) {
+  constexpr size_t kBytes = size_t(4) * 350 * 80;
+  std::vector<uint8_t> from(kBytes, 0x5A), to(kBytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MemcpyOfAFullScreenDisplay)->Unit(benchmark::kMicrosecond);
 
 const bool kPicturesRegistered = [] {
   const char* list = std::getenv("MORVANEL_PCX_BENCH_PICTURES");

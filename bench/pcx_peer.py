@@ -25,7 +25,9 @@ except ImportError:
     sys.exit("pcx_peer.py: needs Pillow for this interpreter (apt-get install python3-pil)")
 
 ROUNDS = 5
-TARGET_RATIO = 3.0
+TARGET_RATIO = 15.0  # full-screen pictures
+SMALL_TARGET_RATIO = 3.0  # a small picture's decode is mostly opening the file
+MEMCPY_TARGET = 20.0
 
 
 def pillow_seconds_per_decode(path):
@@ -54,10 +56,12 @@ def main():
             files["BM_PcxDisplayFile/" + os.path.basename(p)] = p
         ours = {name: [] for name in files}
         theirs = {name: [] for name in files}
+        copies = []
         for _ in range(ROUNDS):
             records = benchlib.google_benchmark(
-                bench, "BM_PcxDisplay(FullScreen|File/.*)$", repetitions=1, env=env,
-                min_time=0.2)
+                bench, "BM_(PcxDisplay(FullScreen|File/.*)|MemcpyOfAFullScreenDisplay)$",
+                repetitions=1, env=env, min_time=0.2)
+            copies.append(benchlib.seconds(records["BM_MemcpyOfAFullScreenDisplay"]))
             for name, path in files.items():
                 ours[name].append(benchlib.seconds(records[name]))
                 theirs[name].append(pillow_seconds_per_decode(path))
@@ -67,8 +71,14 @@ def main():
             print(f"# {os.path.basename(path)}: PcxDisplay {mine * 1e6:.1f} us, "
                   f"Pillow {peer * 1e6:.1f} us per decode ({os.path.getsize(path)} bytes)")
             ratio = peer / mine
+            target = TARGET_RATIO if os.path.getsize(path) > 20000 else SMALL_TARGET_RATIO
             benchlib.figure(f"pcx_decode_vs_pillow[{label}]", ratio, "x_faster",
-                            f">= {TARGET_RATIO:g}", ratio >= TARGET_RATIO)
+                            f">= {target:g}", ratio >= target)
+        copy = benchlib.median(copies)
+        full = benchlib.median(ours["BM_PcxDisplayFullScreen"])
+        print(f"# memcpy of the 112,000 bytes a full-screen display writes: {copy * 1e6:.2f} us")
+        benchlib.figure("pcx_full_screen_vs_memcpy", full / copy, "x_the_copy",
+                        f"<= {MEMCPY_TARGET:g}", full / copy <= MEMCPY_TARGET)
 
 
 if __name__ == "__main__":

@@ -3,9 +3,10 @@
 
 - a whole scripted attempt (title, seven items dragged into the pond, the
   outcome, exit): CPU time (user + system, from wait4);
-- start-up to the title screen's first wait for input, then Ctrl-Break at
-  once: wall time and CPU time of the whole process;
-- the peak resident set of a whole attempt (from /usr/bin/time -f %M);
+- a bare run: start-up to the title screen's first wait for input, then
+  Ctrl-Break at once: wall time and CPU time of the whole process;
+- the peak resident set of a whole attempt, and of 1,000 attempts in one
+  script (from /usr/bin/time -f %M);
 - the machine's heap in use after the first and after the last of 200 attempts
   in one run (attempts_heap, the lesson in-process on the headless front-end).
 
@@ -25,6 +26,7 @@ import benchlib  # noqa: E402
 RUNS = 11
 START_RUNS = 21
 HEAP_ATTEMPTS = 200
+LONG_ATTEMPTS = 1000
 
 
 def main():
@@ -39,7 +41,8 @@ def main():
         module_dir = os.path.join(work, "module")
         os.mkdir(module_dir)
         scripts = {"attempt": benchlib.attempt(), "title": benchlib.title_then_exit(),
-                   "attempts": benchlib.attempts_then_exit(HEAP_ATTEMPTS)}
+                   "attempts": benchlib.attempts_then_exit(HEAP_ATTEMPTS),
+                   "long": benchlib.attempts_then_exit(LONG_ATTEMPTS)}
         for name, text in scripts.items():
             with open(os.path.join(work, name + ".txt"), "w") as f:
                 f.write(text)
@@ -70,16 +73,32 @@ def main():
             with open(report) as f:
                 rss.append(int(f.read().split()[-1]))
 
+        long_rss = []
+        for _ in range(2):
+            # /usr/bin/time, since wait4's maxrss would count what the child
+            # shared with this process before its exec.
+            status, _, _, _, err = benchlib.run_measured(
+                ["/usr/bin/time", "-f", "%M", "-o", report] + argv("long"))
+            if status != 0:
+                sys.exit(f"process_figures.py: {LONG_ATTEMPTS} attempts ended with {status}: {err}")
+            with open(report) as f:
+                long_rss.append(int(f.read().split()[-1]))
+
         cpu = benchlib.median(attempt_cpu) * 1e3
         print(f"# whole attempt CPU ms over {RUNS} runs: min {min(attempt_cpu) * 1e3:.1f}, "
               f"max {max(attempt_cpu) * 1e3:.1f}")
-        benchlib.figure("attempt_cpu", cpu, "ms", "< 50", cpu < 50)
+        benchlib.figure("attempt_cpu", cpu, "ms", "< 10", cpu < 10)
         wall = benchlib.median(start_wall) * 1e3
         benchlib.figure("startup_to_title_wall", wall, "ms", "< 15", wall < 15)
-        benchlib.figure("startup_to_title_cpu", benchlib.median(start_cpu) * 1e3, "ms", "-",
-                        None)
+        start = benchlib.median(start_cpu) * 1e3
+        print(f"# bare run CPU ms over {START_RUNS} runs: min {min(start_cpu) * 1e3:.2f}, "
+              f"max {max(start_cpu) * 1e3:.2f}")
+        benchlib.figure("bare_headless_run_cpu", start, "ms", "< 2", start < 2)
         peak = benchlib.median(rss) / 1024
         benchlib.figure("attempt_peak_rss", peak, "MiB", "< 20", peak < 20)
+        long_peak = max(long_rss) / 1024
+        benchlib.figure(f"peak_rss_of_{LONG_ATTEMPTS}_attempts", long_peak, "MiB", "< 8",
+                        long_peak < 8)
 
         heap = subprocess.run([os.path.join(build, "bench", "attempts_heap"),
                                os.path.join(work, "attempts.txt"), pictures],

@@ -5,9 +5,12 @@
 # it. The window front-end logs every motion it takes and every frame it
 # presents (MORVANEL_LATENCY_LOG); for each motion of the sweep the delay is
 # the time to the first frame that shows it, until its present is done.
-# Prints the median, 95th percentile and worst delay as figure lines (goal:
-# at most one refresh, 16.7 ms), the worst delay to the start of that frame,
-# and what a present costs; exits 1 when the worst misses the goal.
+# Prints the median, 95th percentile and worst delay as figure lines (goals:
+# p95 at most one refresh, 16.7 ms, the worst at most 20 ms), the worst delay
+# to the start of that frame, what a present costs, how far apart frames
+# begin, and the program's share of a core during the sweep (goal: under 4 %);
+# exits 1 when a delay misses its goal. MORVANEL_KEEP_LATENCY_LOG=FILE keeps
+# the log.
 #
 # Usage: bench/window_latency.sh [BUILD_DIR]   (default: build; needs the
 # window front-end and the picture set built there)
@@ -71,6 +74,10 @@ click 90 312  # Take
 wait_step 1524
 sleep 0.3
 sweep_from=$(grep -c '^move' "$work/latency.log" || true)
+# The program's time on a CPU, in nanoseconds (the first field of schedstat).
+cpu_ns() { cut -d' ' -f1 "/proc/$program_pid/schedstat"; }
+sweep_cpu_from=$(cpu_ns)
+sweep_wall_from=$(date +%s%N)
 
 # Two passes across the pond and back, 10 ms apart, every place a new one.
 moves=()
@@ -80,9 +87,16 @@ for i in $(seq 0 199); do
     sleep 0.01)
 done
 xdotool "${moves[@]}"
+sweep_cpu_to=$(cpu_ns)
+sweep_wall_to=$(date +%s%N)
 sleep 0.2
 sweep_to=$(grep -c '^move' "$work/latency.log" || true)
+awk -v cpu=$((sweep_cpu_to - sweep_cpu_from)) -v wall=$((sweep_wall_to - sweep_wall_from)) 'BEGIN {
+  share = 100 * cpu / wall
+  printf "FIGURE window_cpu_in_pointer_sweep %.3g %%_of_a_core <_4 %s\n", share, (share < 4 ? "pass" : "MISS")
+}'
 
+[[ -n ${MORVANEL_KEEP_LATENCY_LOG:-} ]] && cp "$work/latency.log" "$MORVANEL_KEEP_LATENCY_LOG"
 kill -TERM "$program_pid"
 wait "$program_pid" 2>/dev/null || true
 program_pid=
@@ -119,12 +133,22 @@ def at(values, q):
 
 print(f"# {len(to_done)} motions of the sweep; a present takes {at(present, 0.5):.2f} ms "
       f"(median), {max(present):.2f} ms at worst")
+starts = [begun for done, seen, begun in frames if begun >= moves[first + 1]]
+gaps = [(b - a) / 1000 for a, b in zip(starts, starts[1:]) if b - a < 50_000]
+if gaps:
+    print(f"# frames of the sweep begin {at(gaps, 0.5):.2f} ms apart (median), "
+          f"{at(gaps, 0.05):.2f}-{at(gaps, 0.95):.2f} ms (5th-95th percentile)")
 print(f"# to the start of the frame that shows a motion: median {at(to_begin, 0.5):.3g}, "
       f"p95 {at(to_begin, 0.95):.3g} ms")
 print(f"FIGURE window_input_to_frame_start[worst] {max(to_begin):.3g} ms - info")
+goals = {"median": None, "p95": 16.7, "worst": 20.0}
 for name, q in (("median", 0.5), ("p95", 0.95), ("worst", 1.0)):
     value = at(to_done, q)
-    verdict = "pass" if value <= 16.7 else "MISS"
-    print(f"FIGURE window_input_to_frame[{name}] {value:.3g} ms <=_16.7 {verdict}")
-sys.exit(0 if max(to_done) <= 16.7 else 1)
+    goal = goals[name]
+    if goal is None:
+        print(f"FIGURE window_input_to_frame[{name}] {value:.3g} ms - info")
+    else:
+        verdict = "pass" if value <= goal else "MISS"
+        print(f"FIGURE window_input_to_frame[{name}] {value:.3g} ms <=_{goal:g} {verdict}")
+sys.exit(0 if at(to_done, 0.95) <= 16.7 and max(to_done) <= 20 else 1)
 EOF

@@ -41,9 +41,20 @@ void HeadlessFrontEnd::step_code(uint16_t code) {
   steps_since_current_.set(code);
 }
 
+const ScriptAction* HeadlessFrontEnd::due() {
+  if (!script_.file) return next_ < script_.actions.size() ? &script_.actions[next_] : nullptr;
+  if (read_valid_) return &read_;
+  if (used_up_) return nullptr;
+  std::optional<std::string> error;
+  read_valid_ = script_.file->next(read_, error);
+  if (error) throw HeadlessAbort{kExitUsage, *error};
+  used_up_ = !read_valid_;
+  return read_valid_ ? &read_ : nullptr;
+}
+
 void HeadlessFrontEnd::run_due_actions() {
-  while (next_ < script_.actions.size()) {
-    const ScriptAction& action = script_.actions[next_];
+  while (const ScriptAction* due_action = due()) {
+    const ScriptAction& action = *due_action;
     if (!started_) {
       if (press_would_be_lost(action)) return;
       started_ = true;
@@ -53,7 +64,9 @@ void HeadlessFrontEnd::run_due_actions() {
     if (holds(action)) return;
     end(action);
     started_ = false;
-    if (++next_ == script_.actions.size()) used_up_at_ms_ = now_ms_;
+    ++next_;
+    read_valid_ = false;
+    used_up_at_ms_ = now_ms_;
   }
   check_used_up_limit();
 }

@@ -40,6 +40,8 @@ class HeadlessFrontEnd : public FrontEnd {
   size_t next_action() const { return next_; }
 
  private:
+  // The action now due or holding; nullptr once the script is used up.
+  const ScriptAction* due();
   void run_due_actions();
   void begin(const ScriptAction& action);
   bool holds(const ScriptAction& action);
@@ -55,6 +57,9 @@ class HeadlessFrontEnd : public FrontEnd {
 
   Machine& machine_;
   Script script_;
+  ScriptAction read_;        // the action due, when the script is read as the run goes
+  bool read_valid_ = false;  // whether read_ holds it
+  bool used_up_ = false;
   uint64_t now_ms_ = 0;
   size_t next_ = 0;
   bool started_ = false;  // whether the action at next_ has begun

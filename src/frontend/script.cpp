@@ -3,14 +3,15 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "frontend/console_text.h"
 #include "machine/keyboard.h"
 
 namespace mv {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -234,35 +235,167 @@ std::optional<uint16_t> KeyWordForName(std::string_view name) {
   return KeyWordForCharacter(*c);
 }
 
+namespace {
+
+// One line into an action; false for a line that holds none.
+bool ParseOneLine(std::string_view line, int line_number, ScriptAction& action,
+                  std::optional<ScriptError>& error) {
+  std::vector<std::string_view> words = SplitWords(line);
+  if (words.empty()) return false;
+  action = ScriptAction{};
+  action.line = line_number;
+  if (std::optional<std::string> message = ParseLine(std::move(words), action))
+    error = ScriptError{line_number, *message};
+  return true;
+}
+
+std::string TooLongMessage() {
+  return "line longer than " + std::to_string(kMaxScriptLineBytes) + " bytes";
+}
+
+}  // namespace
+
+// Lines of a file read a block at a time, each at most kMaxScriptLineBytes.
+class ScriptFile::Lines {
+ public:
+  enum class Result { kLine, kEnd, kTooLong, kReadError };
+
+  explicit Lines(std::FILE* file) : file_(file) {}
+
+  Result next(std::string& line) {
+    line.clear();
+    ++number_;
+    for (;;) {
+      if (at_ == filled_) {
+        filled_ = std::fread(block_.data(), 1, block_.size(), file_);
+        at_ = 0;
+        if (filled_ == 0) {
+          if (std::ferror(file_)) return Result::kReadError;
+          return line.empty() ? Result::kEnd : Result::kLine;
+        }
+      }
+      const char* start = block_.data() + at_;
+      const auto* end = static_cast<const char*>(std::memchr(start, '\n', filled_ - at_));
+      const size_t take = end ? size_t(end - start) : filled_ - at_;
+      if (line.size() + take > kMaxScriptLineBytes) return Result::kTooLong;
+      line.append(start, take);
+      at_ += take;
+      if (end) {
+        ++at_;
+        return Result::kLine;
+      }
+    }
+  }
+
+  int number() const { return number_; }
+
+ private:
+  std::FILE* file_;
+  std::array<char, 16384> block_{};
+  size_t filled_ = 0, at_ = 0;
+  int number_ = 0;
+};
+
+ScriptFile::ScriptFile(std::FILE* file, std::string path, size_t actions)
+    : file_(file),
+      path_(std::move(path)),
+      actions_(actions),
+      lines_(std::make_unique<Lines>(file)) {}
+
+ScriptFile::~ScriptFile() {
+  std::fclose(file_);
+}
+
+bool ScriptFile::next(ScriptAction& action, std::optional<std::string>& error) {
+  const std::string changed = " (the script changed during the run)";
+  std::string line;
+  for (;;) {
+    const Lines::Result got = lines_->next(line);
+    const std::string where = path_ + ":" + std::to_string(lines_->number()) + ": ";
+    if (got == Lines::Result::kReadError) {
+      error = "cannot read the script " + path_;
+      return false;
+    }
+    if (got == Lines::Result::kTooLong) {
+      error = where + TooLongMessage() + changed;
+      return false;
+    }
+    if (got == Lines::Result::kEnd) {
+      if (taken_ != actions_) error = "the script " + path_ + " ended early" + changed;
+      return false;
+    }
+    std::optional<ScriptError> bad;
+    if (!ParseOneLine(line, lines_->number(), action, bad)) continue;
+    if (bad) {
+      error = where + bad->message + changed;
+      return false;
+    }
+    ++taken_;
+    return true;
+  }
+}
+
 std::optional<ScriptError> ParseScript(std::string_view text, Script& out) {
   out.actions.clear();
+  out.file.reset();
   int line_number = 0;
   while (!text.empty()) {
     ++line_number;
     size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    std::vector<std::string_view> words = SplitWords(line);
-    if (words.empty()) continue;
     ScriptAction action;
-    action.line = line_number;
-    if (std::optional<std::string> error = ParseLine(std::move(words), action))
-      return ScriptError{line_number, *error};
+    std::optional<ScriptError> error;
+    if (!ParseOneLine(line, line_number, action, error)) continue;
+    if (error) return error;
     out.actions.push_back(std::move(action));
   }
   return std::nullopt;
 }
 
 std::optional<std::string> LoadScript(const std::string& path, Script& out) {
+  out.actions.clear();
+  out.file.reset();
   std::error_code ec;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-  if (!in.is_open()) return "cannot read the script " + path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return "cannot read the script " + path;
-  if (std::optional<ScriptError> error = ParseScript(text.str(), out))
-    return path + ":" + std::to_string(error->line) + ": " + error->message;
+  const fs::file_status status = fs::status(path, ec);
+  std::FILE* file = fs::is_directory(status) ? nullptr : std::fopen(path.c_str(), "rb");
+  if (!file) return "cannot read the script " + path;
+  // Only a regular file can be read again from its start.
+  const bool read_again = fs::is_regular_file(status);
+  ScriptFile::Lines lines(file);
+  std::string line;
+  size_t actions = 0;
+  std::optional<std::string> failure;
+  for (;;) {
+    const ScriptFile::Lines::Result got = lines.next(line);
+    const std::string where = path + ":" + std::to_string(lines.number()) + ": ";
+    if (got == ScriptFile::Lines::Result::kEnd) break;
+    if (got == ScriptFile::Lines::Result::kReadError) {
+      failure = "cannot read the script " + path;
+      break;
+    }
+    if (got == ScriptFile::Lines::Result::kTooLong) {
+      failure = where + TooLongMessage();
+      break;
+    }
+    ScriptAction action;
+    std::optional<ScriptError> error;
+    if (!ParseOneLine(line, lines.number(), action, error)) continue;
+    if (error) {
+      failure = where + error->message;
+      break;
+    }
+    ++actions;
+    if (!read_again) out.actions.push_back(std::move(action));
+  }
+  if (!failure && read_again && std::fseek(file, 0, SEEK_SET) != 0)
+    failure = "cannot read the script " + path;
+  if (failure || !read_again) {
+    std::fclose(file);
+    if (failure) out.actions.clear();
+    return failure;
+  }
+  out.file = std::make_shared<ScriptFile>(file, path, actions);
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@ add_library(morvanel_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/trace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/png.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_scaler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/comm_area.cpp
   ${CMAKE_CURRENT_LIST_DIR}/headless.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record.cpp
@@ -17,7 +18,15 @@ add_library(morvanel_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/start_directories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stop_request.cpp
 )
-target_link_libraries(morvanel_frontend PUBLIC morvanel_core PNG::PNG)
+if(UNIX AND NOT APPLE AND NOT EMSCRIPTEN)
+  # libpng is loaded at the first screenshot, not at every start: only its
+  # header is needed here.
+  target_include_directories(morvanel_frontend PRIVATE ${PNG_INCLUDE_DIRS})
+  target_compile_definitions(morvanel_frontend PRIVATE MORVANEL_PNG_LOADED_ON_DEMAND)
+  target_link_libraries(morvanel_frontend PUBLIC morvanel_core ${CMAKE_DL_LIBS})
+else()
+  target_link_libraries(morvanel_frontend PUBLIC morvanel_core PNG::PNG)
+endif()
 target_compile_definitions(morvanel_frontend PRIVATE MORVANEL_VERSION="${PROJECT_VERSION}")
 
 add_executable(morvanel ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
@@ -46,6 +55,12 @@ if(MORVANEL_WINDOW AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/window.cpp AND UNIX AND 
   target_link_options(morvanel PRIVATE "LINKER:--whole-archive" $<TARGET_FILE:morvanel_frontend>
                       $<TARGET_FILE:morvanel_core> "LINKER:--no-whole-archive")
   set_target_properties(morvanel PROPERTIES ENABLE_EXPORTS ON)
+  # The C++ library linked in rather than loaded: a headless start spends
+  # 40 % of its instructions in the dynamic loader relocating libstdc++
+  # otherwise. The window module keeps its own shared one.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT MORVANEL_SANITIZE)
+    target_link_options(morvanel PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   add_dependencies(morvanel morvanel-window)
   install(TARGETS morvanel-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/morvanel)
 elseif(MORVANEL_WINDOW AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/window.cpp)

@@ -31,6 +31,7 @@
 #include "frontend/picture_geometry.h"
 #include "frontend/record.h"
 #include "frontend/stop_request.h"
+#include "frontend/window_surface.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "platform/crt.h"
@@ -50,6 +51,8 @@ constexpr int kLongestIdleWaitMs = 50;
 // A pass of the program's wait loops polls three times at most: the state,
 // the press count, the keyboard.
 constexpr int kUnreadInputPolls = 3;
+// How long a due frame may wait for the program to draw input just handed over.
+constexpr double kInputDrawWaitMs = 3.0;
 // After the window was closed, the program's exit procedures run; should one
 // of them keep polling for input that can no longer come, it is ended.
 constexpr uint64_t kClosedPollGraceMs = 2000;
@@ -296,7 +299,9 @@ class WindowFrontEnd final : public FrontEnd {
   ShownState shown_state() const;
   bool frame_wanted() const { return window_dirty_ || shown_state() != presented_; }
   // Presents when the screen changed and the display is ready for a frame.
-  void present_if_due();
+  // Input handed over but not yet drawn is let into the frame: the program
+  // draws it within a poll or two, so the frame waits for that, a little.
+  void present_if_due(bool input_handed_over = false);
   void show_frame();
   // How long a wait may last before a frame falls due; -1 when none is wanted.
   int ms_until_frame_due() const;
@@ -320,6 +325,8 @@ class WindowFrontEnd final : public FrontEnd {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // Without a GPU, frames go to the window's own buffer instead of a renderer.
+  std::unique_ptr<interactive::WindowSurface> surface_;
   interactive::PointerMap map_;
   double frame_interval_ms_ = 1000.0 / 60;
 
@@ -330,6 +337,7 @@ class WindowFrontEnd final : public FrontEnd {
   uint64_t seen_program_moves_ = 0;
   int idle_wait_ms_ = kFirstIdleWaitMs;
   int unread_input_polls_ = 0;
+  bool input_undrawn_ = false;  // handed over, and the program has not drawn it yet
   bool host_pointer_hidden_ = false;
 
   bool closed_ = false;
@@ -391,14 +399,19 @@ bool WindowFrontEnd::open(std::string& error) {
   }
   if (!renderer_) {
     // Without a GPU, scaling on the CPU into the window's own buffer costs a
-    // sixth of what a software OpenGL does for the same frame.
+    // sixth of what a software OpenGL does for the same frame; scaling there
+    // ourselves, only the rows that changed, a fraction of that again.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    surface_ = std::make_unique<interactive::WindowSurface>(window_);
+    if (!surface_->open()) {
+      surface_.reset();
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
   }
   if (renderer_)
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
-  if (!texture_) {
+  if (!texture_ && !surface_) {
     error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
     return false;
   }
@@ -447,9 +460,10 @@ void WindowFrontEnd::pump() {
   const PollKind poll = poll_kind();
   bool busy = take_events(poll);
   if (busy) unread_input_polls_ = kUnreadInputPolls;
+  if (busy) input_undrawn_ = true;
   const ShownState now_shown = shown_state();
   if (now_shown != at_last_pump_) busy = true;
-  present_if_due();
+  present_if_due(input_undrawn_);
   if (unread_input_polls_ > 0) {
     // Input just handed over is read at one of the next polls of the
     // program's loop; none of them waits before it has been.
@@ -463,9 +477,15 @@ void WindowFrontEnd::pump() {
     idle_wait_ms_ = std::min(idle_wait_ms_ * 2, kLongestIdleWaitMs);
     const int frame_due = ms_until_frame_due();
     if (frame_due >= 0) limit = std::min(limit, frame_due);
-    if (wait_for_events(limit) && take_events(poll, false)) unread_input_polls_ = kUnreadInputPolls;
-    present_if_due();
+    if (wait_for_events(limit) && take_events(poll, false)) {
+      unread_input_polls_ = kUnreadInputPolls;
+      input_undrawn_ = true;
+    }
+    present_if_due(input_undrawn_);
   }
+  // The program reads the pointer after a state poll and has drawn what it
+  // read by its next poll; other input is read within a few polls.
+  if (poll == PollKind::kMouseState || unread_input_polls_ == 0) input_undrawn_ = false;
   sequencer_.poll_done(poll);
   if (latency_ && poll == PollKind::kMouseState) latency_->state_read();
   at_last_pump_ = shown_state();
@@ -668,11 +688,12 @@ void WindowFrontEnd::close_requested() {
 void WindowFrontEnd::refresh_geometry() {
   int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
   SDL_GetWindowSize(window_, &window_w, &window_h);
-  if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) {
+  if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) {
     out_w = window_w;
     out_h = window_h;
   }
   map_ = interactive::PointerMap(window_w, window_h, out_w, out_h);
+  if (surface_) surface_->refresh(map_.picture());
   window_dirty_ = true;
 }
 
@@ -707,15 +728,17 @@ int WindowFrontEnd::ms_until_frame_due() const {
   return left <= 0 ? 0 : int(std::ceil(left));
 }
 
-void WindowFrontEnd::present_if_due() {
+void WindowFrontEnd::present_if_due(bool input_handed_over) {
   if (closed_ || !frame_wanted()) return;
+  const double since_frame_ms = elapsed_frame_ms();
   // Half a millisecond of slack, so frames paced by the display do not beat against it.
-  if (elapsed_frame_ms() + 0.5 < frame_interval_ms_) return;
+  if (since_frame_ms + 0.5 < frame_interval_ms_) return;
+  if (input_handed_over && since_frame_ms < frame_interval_ms_ + kInputDrawWaitMs) return;
   show_frame();
 }
 
 void WindowFrontEnd::show_frame() {
-  if (closed_ || !texture_) return;
+  if (closed_ || (!texture_ && !surface_)) return;
   // Frames are paced from their start, so that the time a present takes does
   // not stretch the interval between them.
   const auto started = std::chrono::steady_clock::now();
@@ -729,17 +752,26 @@ void WindowFrontEnd::show_frame() {
       interactive::InvertTextCell(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
                                   state.cursor_y);
   }
-  SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 3);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  const interactive::Rect& picture = map_.picture();
-  const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
-  SDL_RenderPresent(renderer_);
+  if (surface_) {
+    surface_->present(rgb_.data(), window_dirty_);
+  } else {
+    SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 3);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const interactive::Rect& picture = map_.picture();
+    const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+    SDL_RenderPresent(renderer_);
+  }
   if (latency_) latency_->frame(state.cursor_visible, started);
   presented_ = state;
   window_dirty_ = false;
-  last_frame_ = started;
+  // Frames keep to the refresh's beat: one begun a little late (the event
+  // wait wakes to the millisecond) does not put off the next.
+  const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double, std::milli>(frame_interval_ms_));
+  const auto beat = last_frame_ + interval;
+  last_frame_ = started >= beat && started < beat + interval / 4 ? beat : started;
 }
 
 }  // namespace

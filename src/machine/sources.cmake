@@ -11,5 +11,6 @@ list(APPEND MORVANEL_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mouse_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dos.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_files.cpp
 )

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <vector>
 
+#include "machine/file_watch.h"
 #include "machine/machine.h"
 #include "platform/adapter_state.h"
 
@@ -28,13 +32,30 @@ constexpr DisplayType kEgaHiDisplay{
     true, Ega::kWidth, Ega::kHeight, 4, VideoBios::kModeEgaHi, Ega::kBytesPerRow, Ega::kPageSize,
     2};
 
+using Header = PcxHeader;
+
 // The scan lines of the picture decoded last and the file bytes they came
 // from. The lesson redraws one picture at every poll while a button is held;
-// a file that reads back with the same bytes needs no second decoding.
+// a file that reads back with the same bytes needs no second decoding, and
+// while the host says the file has not changed since, it is not read again.
 struct DecodedPicture {
   std::vector<uint8_t> file;
   std::vector<uint8_t> lines;  // scan lines of bytes_per_line, row by row, plane by plane
   size_t decoded = 0;          // how many bytes of lines the data filled
+  Header header;
+  // The display that read the file, while the watch vouches for it.
+  bool watched = false;
+  std::string name;
+  std::filesystem::path directory;
+  // Where the lines were drawn last, and the adapter's count of changes
+  // just after: while it stands, video memory still holds that drawing.
+  struct Drawn {
+    const Ega* adapter = nullptr;
+    int x = 0, y = 0, page = 0;
+    uint64_t generation = 0;
+    friend bool operator==(const Drawn&, const Drawn&) = default;
+  };
+  Drawn drawn;
 };
 
 struct PcxKit {
@@ -43,7 +64,15 @@ struct PcxKit {
   std::array<DisplayType, kLastDisplayType + 1> types{};
   std::vector<uint8_t> reading;
   DecodedPicture last;
+  std::unique_ptr<FileWatch> watch;
+  struct Resolved {
+    std::filesystem::path path;
+    uint64_t era = 0;
+  };
+  std::map<std::string, Resolved> resolved;  // current directory and name to host path
 };
+
+constexpr size_t kMaxResolvedNames = 256;
 
 PcxKit kit;
 
@@ -55,8 +84,6 @@ constexpr uint64_t kMaxFileBytes = 16u << 20;
 // Pictures are kept decoded up to this size of file and of scan lines (a full
 // screen takes 112,000 bytes); larger ones are decoded as they are drawn.
 constexpr size_t kMaxKeptBytes = 1u << 20;
-
-using Header = PcxHeader;
 
 uint16_t word_at(const uint8_t* p) {
   return uint16_t(p[0] | (p[1] << 8));
@@ -174,9 +201,7 @@ int rows_drawn(const Header& h, const DisplayType& display, int y) {
 
 // next_line(line) points line at the next scan line (plane by plane, row by
 // row) and answers how many of its bytes the data filled.
-template <typename NextLine>
-int16_t draw(const Header& h, const DisplayType& display, int x, int y, int page,
-             NextLine next_line) {
+Placement place(const Header& h, const DisplayType& display, int x) {
   x = std::clamp(x, -0x10000, 0x10000);  // far off the page either way; no overflow below
   const int left_column = x >= 0 ? x / 8 : -((7 - x) / 8);
   const int picture_bytes = (h.width + 7) / 8;
@@ -187,6 +212,13 @@ int16_t draw(const Header& h, const DisplayType& display, int x, int y, int page
   at.column = left_column + at.first;
   at.last = picture_bytes - 1;
   if (h.width % 8) at.last_mask = uint8_t(0xFF << (8 - h.width % 8));
+  return at;
+}
+
+template <typename NextLine>
+int16_t draw(const Header& h, const DisplayType& display, int x, int y, int page,
+             NextLine next_line) {
+  const Placement at = place(h, display, x);
   const bool visible = at.end > at.first;
 
   Ega& ega = machine().ega;
@@ -230,17 +262,66 @@ int16_t draw_decoding(const std::vector<uint8_t>& data, const Header& h, const D
   });
 }
 
-// Draws from the picture kept decoded, decoding it first unless the file
-// read back the same bytes and enough rows were decoded then.
-int16_t draw_kept(std::vector<uint8_t>& data, const Header& h, const DisplayType& display, int x,
-                  int y, int page, size_t bytes_needed) {
-  DecodedPicture& kept = kit.last;
-  if (kept.lines.size() < bytes_needed || kept.file != data) {
-    kept.lines.resize(bytes_needed);
-    RunLengthReader rle(data.data() + kHeaderBytes, data.data() + data.size());
-    kept.decoded = rle.fill(kept.lines.data(), bytes_needed);
-    kept.file.swap(data);
+// Draws scan lines decoded in full: each plane row on the page is one copy.
+void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, int page,
+                     const uint8_t* lines) {
+  const Placement at = place(h, display, x);
+  const int first_row = std::max(0, -y);
+  const int rows = at.end > at.first ? rows_drawn(h, display, y) : 0;
+  const bool masked_last = at.end > at.last && at.last_mask != 0xFF;
+  const uint8_t mask = at.last_mask;
+  const size_t whole = size_t((masked_last ? at.last : at.end) - at.first);
+  const size_t line_bytes = h.bytes_per_line;
+  const size_t row_bytes = size_t(h.planes) * line_bytes;
+  const size_t stride = display.bytes_per_line;
+  const size_t start =
+      size_t(page) * display.page_bytes + size_t(y + first_row) * stride + size_t(at.column);
+  Ega& ega = machine().ega;
+  for (int p = 0; p < display.planes && first_row < rows; ++p) {
+    uint8_t* to = ega.planes[p].data() + start;
+    if (h.planes == 1 || p < h.planes) {
+      // One plane holds black and white: it goes to every plane.
+      const uint8_t* from = lines + size_t(first_row) * row_bytes +
+                            (h.planes == 1 ? 0 : size_t(p) * line_bytes) + size_t(at.first);
+      for (int r = first_row; r < rows; ++r, to += stride, from += row_bytes) {
+        std::memcpy(to, from, whole);
+        if (masked_last) to[whole] = uint8_t((to[whole] & ~mask) | (from[whole] & mask));
+      }
+    } else {
+      // Planes the picture lacks are cleared.
+      for (int r = first_row; r < rows; ++r, to += stride) {
+        std::memset(to, 0, whole);
+        if (masked_last) to[whole] &= uint8_t(~mask);
+      }
+    }
   }
+  LeaveAdapterPlain();
+}
+
+// Draws from the picture kept decoded, decoding it first unless it was
+// decoded from these file bytes with enough rows then.
+int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int page,
+                  size_t bytes_needed) {
+  DecodedPicture& kept = kit.last;
+  if (kept.lines.size() < bytes_needed) {
+    kept.drawn = {};
+    kept.lines.resize(bytes_needed);
+    RunLengthReader rle(kept.file.data() + kHeaderBytes, kept.file.data() + kept.file.size());
+    kept.decoded = rle.fill(kept.lines.data(), bytes_needed);
+  }
+  if (kept.decoded >= bytes_needed) {
+    Ega& ega = machine().ega;
+    DecodedPicture::Drawn here{&ega, x, y, page, ega.generation()};
+    // The same picture again where it stands untouched writes what is there.
+    if (here == kept.drawn)
+      LeaveAdapterPlain();
+    else
+      draw_whole_rows(h, display, x, y, page, kept.lines.data());
+    here.generation = ega.generation();
+    kept.drawn = here;
+    return pcxerr::kOk;
+  }
+  kept.drawn = {};
   size_t at = 0;
   return draw(h, display, x, y, page, [&](const uint8_t*& line) {
     line = kept.lines.data() + at;
@@ -249,6 +330,42 @@ int16_t draw_kept(std::vector<uint8_t>& data, const Header& h, const DisplayType
     at += h.bytes_per_line;
     return decoded;
   });
+}
+
+size_t bytes_needed_for(const Header& h, const DisplayType& display, int y) {
+  return size_t(rows_drawn(h, display, y)) * size_t(h.planes) * h.bytes_per_line;
+}
+
+// Whether the picture kept is the named file as it is on disk now, known
+// without a file-system call.
+bool kept_is_current(const std::string& name) {
+  const DecodedPicture& kept = kit.last;
+  const Dos& dos = machine().dos;
+  // The display reads the file through a handle of its own; with none left
+  // it would fail, so it must be tried.
+  return kept.watched && kept.name == name && kept.directory == dos.current_dir &&
+         dos.open_handles() < Dos::kMaxOpenFiles && kit.watch->unchanged();
+}
+
+// Starts watching the file a name means before it is read; whether it is.
+// Where a name lay is kept while its directory stays watched and unchanged.
+bool watch_before_reading(const std::string& name) {
+  if (!kit.watch) kit.watch = std::make_unique<FileWatch>();
+  const Dos& dos = machine().dos;
+  const std::string key = dos.current_dir.native() + '/' + name;
+  if (kit.watch->unchanged()) {
+    const auto known = kit.resolved.find(key);
+    const uint64_t era = kit.watch->era();
+    // Unless news came meanwhile, which may concern the name too.
+    if (known != kit.resolved.end() && known->second.era == era &&
+        kit.watch->watch(known->second.path) && kit.watch->era() == era)
+      return true;
+  }
+  std::filesystem::path host_path;
+  if (dos.resolve(name, host_path) != doserr::kOk || !kit.watch->watch(host_path)) return false;
+  if (kit.resolved.size() >= kMaxResolvedNames) kit.resolved.clear();
+  kit.resolved[key] = {host_path, kit.watch->era()};
+  return true;
 }
 
 }  // namespace
@@ -320,16 +437,35 @@ int16_t PcxDisplay(const std::string& name, int x, int y, int page) {
   if (page < 0 || page >= display.pages) return pcxerr::kUnsupported;
   if (!is_bare_name(name)) return pcxerr::kFileNotFound;
 
+  if (kept_is_current(name)) {
+    if (machine().memory.read8(lowmem::kBiosVideoMode) != display.bios_mode)
+      return pcxerr::kWrongMode;
+    const Header& h = kit.last.header;
+    return draw_kept(h, display, x, y, page, bytes_needed_for(h, display, y));
+  }
+  kit.last.watched = false;
+  const bool watching = watch_before_reading(name);
+
   std::vector<uint8_t>& data = kit.reading;
   if (const int16_t read = read_file(name, data); read != pcxerr::kOk) return read;
   Header h;
   if (const int16_t parsed = ReadPcxHeader(data, h); parsed != pcxerr::kOk) return parsed;
   if (machine().memory.read8(lowmem::kBiosVideoMode) != display.bios_mode)
     return pcxerr::kWrongMode;
-  const size_t bytes_needed =
-      size_t(rows_drawn(h, display, y)) * size_t(h.planes) * h.bytes_per_line;
-  if (data.size() <= kMaxKeptBytes && bytes_needed <= kMaxKeptBytes)
-    return draw_kept(data, h, display, x, y, page, bytes_needed);
+  const size_t bytes_needed = bytes_needed_for(h, display, y);
+  if (data.size() <= kMaxKeptBytes && bytes_needed <= kMaxKeptBytes) {
+    DecodedPicture& kept = kit.last;
+    if (kept.file != data) {
+      kept.file.swap(data);
+      kept.lines.clear();
+      kept.drawn = {};
+    }
+    kept.header = h;
+    kept.watched = watching;
+    kept.name = name;
+    kept.directory = machine().dos.current_dir;
+    return draw_kept(h, display, x, y, page, bytes_needed);
+  }
   const int16_t result = draw_decoding(data, h, display, x, y, page);
   std::vector<uint8_t>().swap(data);  // a file this large is not kept
   return result;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "runtime/step_marker.h"
@@ -19,7 +21,8 @@ Script ParsedScript(const std::string& text) {
 
 // A machine run by a script, as the program sets one up.
 struct ScriptedMachine {
-  explicit ScriptedMachine(const std::string& script) : frontend(machine, ParsedScript(script)) {
+  explicit ScriptedMachine(const std::string& script) : ScriptedMachine(ParsedScript(script)) {}
+  explicit ScriptedMachine(Script script) : frontend(machine, std::move(script)) {
     machine.set_frontend(&frontend);
   }
   ~ScriptedMachine() { machine.set_frontend(nullptr); }
@@ -163,6 +166,43 @@ TEST(Headless, ScriptUsedUpAndStillPollingFor60SecondsEndsWith124) {
   }
   ScriptedMachine empty("");
   EXPECT_EQ(AbortStatus([&] { empty.machine.clock.delay(60'000); }), kExitScriptUsedUp);
+}
+
+TEST(Headless, AScriptFileIsReadAgainAsTheRunGoesAndAChangeToItEndsTheRun) {
+  test::TempDir dir;
+  const std::string path = (dir / "s.txt").string();
+  struct Case {
+    std::string run_text;  // what the file holds when the run reads it
+    std::string message;   // empty: the run takes every action
+  };
+  const Case cases[] = {
+      {"move 10 20\nwait 5\nmove 50 60\n", ""},
+      {"move 10 20\nwait 5\nmove 50\n",
+       path + ":3: move: missing argument (the script changed during the run)"},
+      {"move 10 20\nwait 5\n",
+       "the script " + path + " ended early (the script changed during the run)"},
+  };
+  for (const Case& c : cases) {
+    test::WriteFile(path, "move 10 20\nwait 5\nmove 50 60\n");
+    Script script;
+    ASSERT_EQ(LoadScript(path, script), std::nullopt);
+    {
+      std::ofstream rewrite(path, std::ios::binary | std::ios::trunc);  // the same file, in place
+      rewrite << c.run_text;
+    }
+    ScriptedMachine s(std::move(script));
+    s.polls(1);
+    EXPECT_EQ(s.machine.mouse.x(), 10);
+    std::string message;
+    const int status = AbortStatus([&] { s.polls(5); }, &message);
+    EXPECT_EQ(message, c.message) << c.run_text;
+    if (c.message.empty()) {
+      EXPECT_EQ(s.machine.mouse.x(), 50);
+      EXPECT_EQ(s.frontend.next_action(), 3u);
+    } else {
+      EXPECT_EQ(status, kExitUsage);
+    }
+  }
 }
 
 TEST(Headless, ShotWritesTheShownPageAsRgbPng) {

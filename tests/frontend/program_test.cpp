@@ -71,6 +71,8 @@ TEST(Program, CommandLineErrorsAreOneLineAndStatus2) {
       {{"--headless", "--trace"}, "morvanel: option --trace needs an argument\n"},
       {{"--headless", "--script", (dir / "none").string()},
        "morvanel: cannot read the script " + (dir / "none").string() + "\n"},
+      {{"--headless", "--script", "/dev/zero"},
+       "morvanel: /dev/zero:1: line longer than 4096 bytes\n"},
       {{"--headless", "--chdir", (dir / "none").string()},
        "morvanel: no such directory: " + (dir / "none").string() + "\n"},
       {{"--headless", "--trace", (dir / "none" / "t").string()},
@@ -217,6 +219,23 @@ TEST(Morvanel, ShotNamesAreTakenFromTheStartingDirectoryNotChdir) {
   EXPECT_EQ(header->height, 350u);
   EXPECT_EQ(header->bit_depth, 8);
   EXPECT_EQ(header->colour_type, 2);
+}
+
+// libpng is loaded at the first screenshot; where it cannot be, the shot
+// ends the run with one clear line and nothing written.
+TEST(Program, AShotWithoutLibpngEndsWithOneClearLine) {
+  TempDir dir;
+  test::fs::create_directories(dir / "lib");
+  test::WriteFile(dir / "lib" / "libpng16.so.16", "not a library");
+  test::WriteFile(dir / "script.txt", "wait 1\nshot " + (dir / "s.png").string() + "\n");
+  RunResult run = RunProgram(
+      "/usr/bin/env", {"LD_LIBRARY_PATH=" + (dir / "lib").string(), FRONTEND_PROBE_BINARY,
+                       "--headless", "--script", (dir / "script.txt").string(), "--", "poll", "5"});
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_TRUE(Contains(run.err, "morvanel: script line 2: cannot write " +
+                                    (dir / "s.png").string() + ": cannot load libpng16.so.16 ("))
+      << run.err;
+  EXPECT_FALSE(test::fs::exists(dir / "s.png"));
 }
 
 }  // namespace

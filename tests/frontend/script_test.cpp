@@ -129,5 +129,26 @@ TEST(Script, LoadNamesTheFile) {
   EXPECT_NE(LoadScript(dir.path().string(), script), std::nullopt);
 }
 
+TEST(Script, LinesAreBoundedInLength) {
+  test::TempDir dir;
+  const std::string path = (dir / "s.txt").string();
+  const std::string longest_comment = "#" + std::string(kMaxScriptLineBytes - 1, 'x');
+  struct Case {
+    std::string path, text, error;  // no text: the path is read as it is
+  };
+  const Case cases[] = {
+      {path, "wait 1\n" + longest_comment + "\nwait 2", ""},
+      {path, "wait 1\n" + longest_comment + "x\nwait 2\n",
+       path + ":2: line longer than 4096 bytes"},
+      {path, "wait 1\n" + std::string(100'000, ' '), path + ":2: line longer than 4096 bytes"},
+      {"/dev/zero", "", "/dev/zero:1: line longer than 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    if (!c.text.empty()) test::WriteFile(c.path, c.text);
+    Script script;
+    EXPECT_EQ(LoadScript(c.path, script).value_or(""), c.error);
+  }
+}
+
 }  // namespace
 }  // namespace mv

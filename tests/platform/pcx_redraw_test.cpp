@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,90 @@ TEST(PcxRedraw, EveryDisplayMatchesTheSameDisplayOnAFreshKit) {
       EXPECT_EQ(seen[i].result, expected.result);
       EXPECT_TRUE(*seen[i].planes == *expected.planes);
     }
+  }
+}
+
+// Between two displays of one name the picture changes on disk in every way
+// a file can without the display's own doing; the second display must show
+// and answer what a fresh kit does.
+TEST(PcxRedraw, APictureChangedOnDiskIsDrawnAnewAtItsNextDisplay) {
+  const std::vector<uint8_t> a = test::EncodePcx(Pattern(100, 60, 3));
+  const std::vector<uint8_t> b = test::EncodePcx(Pattern(100, 60, 5));
+  struct Case {
+    std::string name;
+    bool linked;  // pic.pcx a link to a file in another directory
+    std::function<void(const fs::path& dir, const fs::path& target)> change;
+  };
+  const auto write = [](const fs::path& path, const std::vector<uint8_t>& bytes) {
+    test::WriteFile(path, bytes);
+  };
+  const Case cases[] = {
+      {"unchanged", false, [](const fs::path&, const fs::path&) {}},
+      {"rewritten_in_place", false, [&](const fs::path&, const fs::path& t) { write(t, b); }},
+      {"replaced_by_a_rename", false,
+       [&](const fs::path& dir, const fs::path& t) {
+         write(dir / "new.tmp", b);
+         fs::rename(dir / "new.tmp", t);
+       }},
+      {"removed", false, [](const fs::path&, const fs::path& t) { fs::remove(t); }},
+      {"an_exact_name_appears", false,
+       [&](const fs::path& dir, const fs::path&) { write(dir / "PIC.PCX", b); }},
+      {"link_target_rewritten", true, [&](const fs::path&, const fs::path& t) { write(t, b); }},
+      {"link_target_replaced_by_a_rename", true,
+       [&](const fs::path&, const fs::path& t) {
+         write(t.parent_path() / "new.tmp", b);
+         fs::rename(t.parent_path() / "new.tmp", t);
+       }},
+      {"link_pointed_elsewhere", true,
+       [&](const fs::path& dir, const fs::path& t) {
+         write(t.parent_path() / "other.pcx", b);
+         fs::remove(dir / "pic.pcx");
+         fs::create_symlink(t.parent_path() / "other.pcx", dir / "pic.pcx");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir, elsewhere;
+    const fs::path target = c.linked ? elsewhere / "target.pcx" : dir / "pic.pcx";
+    write(target, a);
+    if (c.linked) fs::create_symlink(target, dir / "pic.pcx");
+    std::unique_ptr<Planes> before, seen_planes;
+    int16_t seen = 0;
+    {
+      Screen screen(dir);
+      ASSERT_EQ(PcxDisplay("PIC.PCX", 8, 8, 0), pcxerr::kOk);
+      before = std::make_unique<Planes>(screen.ega().planes);
+      c.change(dir, target);
+      seen = PcxDisplay("PIC.PCX", 16, 8, 0);
+      seen_planes = std::make_unique<Planes>(screen.ega().planes);
+    }
+    Screen fresh(dir);
+    fresh.ega().planes = *before;
+    EXPECT_EQ(seen, PcxDisplay("PIC.PCX", 16, 8, 0));
+    EXPECT_EQ(seen == pcxerr::kOk, c.name != "removed");
+    EXPECT_TRUE(*seen_planes == fresh.ega().planes);
+  }
+}
+
+// Shown again at once, a picture is drawn again over whatever was drawn on
+// it since, on either page, in the adapter's own way or straight to the planes.
+TEST(PcxRedraw, APictureShownAgainCoversWhatWasDrawnOnItMeanwhile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "pic.pcx", test::EncodePcx(Pattern(100, 60, 3)));
+  for (const int page : {0, 1}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    Screen screen(dir);
+    ASSERT_EQ(PcxDisplay("PIC.PCX", 16, 8, page), pcxerr::kOk);
+    const Planes drawn = screen.ega().planes;
+    const uint32_t inside = uint32_t(page) * Ega::kPageSize + 20 * Ega::kBytesPerRow + 4;
+    screen.ega().planes[2][inside] ^= 0xFF;  // straight to the planes, as the stand-ins do
+    screen.ega().touch();
+    ASSERT_EQ(PcxDisplay("PIC.PCX", 16, 8, page), pcxerr::kOk);
+    EXPECT_TRUE(screen.ega().planes == drawn);
+    screen.ega().gc.set_reset = 0;  // through the adapter: write mode 0, all planes
+    screen.ega().write(uint16_t(inside + 80), 0x00);
+    ASSERT_EQ(PcxDisplay("PIC.PCX", 16, 8, page), pcxerr::kOk);
+    EXPECT_TRUE(screen.ega().planes == drawn);
   }
 }
 
