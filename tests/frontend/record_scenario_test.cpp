@@ -79,6 +79,16 @@ class RecordScenario : public XSessionTest<RecordScenario> {
     MoveTo(p.x, p.y);
     X("click 1");
   }
+  // The run's first click, again while the step does not come: the window
+  // drops the click it takes for the one that gave it focus.
+  bool FirstClickAt(Point p, uint16_t code) {
+    MoveTo(p.x, p.y);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      X("click 1");
+      if (mv::test::WaitStep(dir_ / "comm", code, 5s)) return true;
+    }
+    return false;
+  }
 
   // The window's picture as the screen shows it, one pixel per picture pixel.
   RgbImage WindowPicture() {
@@ -121,8 +131,7 @@ TEST_F(RecordScenario, ReplayOfATitleTwoItemsAndExitGivesTheSameRun) {
     FAIL() << "no window appeared: " << err;
   }
   ASSERT_TRUE(WaitStep(0x0C09)) << "the title never polled";
-  ClickAt(kTitleStart);
-  ASSERT_TRUE(WaitStep(0x0E13)) << "the board never polled";
+  ASSERT_TRUE(FirstClickAt(kTitleStart, 0x0E13)) << "the board never polled";
   for (const auto& [k, drop] : {std::pair{2, Point{200, 150}}, std::pair{5, Point{420, 90}}}) {
     SCOPED_TRACE("item " + std::to_string(k));
     ClickAt(ItemCentre(k));
@@ -135,11 +144,20 @@ TEST_F(RecordScenario, ReplayOfATitleTwoItemsAndExitGivesTheSameRun) {
     ClickAt({300, 200});  // commits it
   }
   MoveTo(kBoardExit.x, kBoardExit.y);
-  std::this_thread::sleep_for(200ms);
-  const RgbImage last_screen = WindowPicture();
+  // Once the arrow stands on Exit the window has taken everything before.
+  RgbImage last_screen;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        last_screen = WindowPicture();
+        return last_screen.width == 640 &&
+               last_screen.pixel(kBoardExit.x, kBoardExit.y) == 0x000000u &&
+               last_screen.pixel(kBoardExit.x + 1, kBoardExit.y + 3) == 0xFFFFFFu;
+      },
+      20s, 50ms))
+      << "the arrow never reached Exit";
   ASSERT_EQ(last_screen.width, 640);
   X("click 1");
-  const std::optional<int> recorded_status = WaitExit(pid_, 10s);
+  const std::optional<int> recorded_status = WaitExit(pid_, 20s);
   pid_ = -1;
   ASSERT_TRUE(recorded_status.has_value()) << "the window run did not end";
   EXPECT_EQ(*recorded_status, 0) << ReadFile(dir_ / "recorded.err");

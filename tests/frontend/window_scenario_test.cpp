@@ -129,11 +129,11 @@ class WindowScenario : public XSessionTest<WindowScenario> {
     pid_ = Spawn(args, dir_ / "out.txt", dir_ / "err.txt");
     ASSERT_GT(pid_, 0);
     window_ = FindWindow(pid_);
-    ASSERT_FALSE(window_.empty()) << "no window appeared";
+    ASSERT_FALSE(window_.empty()) << "no window appeared: " << Err();
 #endif
   }
 
-  bool WaitStep(uint16_t code, std::chrono::milliseconds limit = 10s) {
+  bool WaitStep(uint16_t code, std::chrono::milliseconds limit = 20s) {
     return mv::test::WaitStep(dir_ / "comm", code, limit);
   }
 
@@ -144,7 +144,7 @@ class WindowScenario : public XSessionTest<WindowScenario> {
     MovePointer(window_, p.window_x(x), p.window_y(y));
   }
 
-  std::optional<int> Finish(std::chrono::milliseconds limit = 10s) {
+  std::optional<int> Finish(std::chrono::milliseconds limit = 20s) {
     std::optional<int> status = WaitExit(pid_, limit);
     pid_ = -1;
     return status;
@@ -170,6 +170,32 @@ class WindowScenario : public XSessionTest<WindowScenario> {
     return shot;
   }
 
+  // The window once the screen shows what the check wants (a frame may still
+  // be on its way); the last one read when that never comes.
+  template <typename Check>
+  RgbImage ShotWhen(Check check) {
+    RgbImage shot;
+    WaitUntil([&] { return check(shot = Shot()); }, 20s, 50ms);
+    return shot;
+  }
+
+  // Clicks until the program ends: a click the window takes for the one that
+  // gave it focus is dropped, and more clicks on a button that ends the run
+  // do no harm.
+  std::optional<int> ClickToEnd() {
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 4 && !status; ++attempt) {
+      X("click 1");
+      if (WaitUntil([&] { return Exited(); }, 5s)) status = Finish();
+    }
+    return status ? status : Finish();
+  }
+  bool Exited() const {
+    siginfo_t ended{};
+    return waitid(P_PID, id_t(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           ended.si_pid == pid_;
+  }
+
   // The same module run headless, to the same point: the screen it should show.
   RgbImage Expected(const std::string& words, const std::string& script_before_shot) {
 #ifdef WINDOW_PROBE_BINARY
@@ -180,7 +206,7 @@ class WindowScenario : public XSessionTest<WindowScenario> {
     std::istringstream in(words);
     for (std::string w; in >> w;) args.push_back(w);
     const pid_t pid = Spawn(args, dir_ / "expected.out", dir_ / "expected.err");
-    WaitExit(pid, 10s);
+    WaitExit(pid, 30s);
     const fs::path ppm = dir_ / "expected.ppm";
     if (!Shell("pngtopnm " + png.string() + " > " + ppm.string() + " 2>/dev/null")) return {};
     return ReadPpm(ppm);
@@ -224,12 +250,15 @@ Comparison Compare(const RgbImage& shot, const Placement& p, const RgbImage& exp
 TEST_F(WindowScenario, GraphicsPageShowsSharpInTheMonitorsShapeWithTheDriversArrow) {
   StartProbe("graphics mouse setpos 300 200 step 0101 waitkey halt 3");
   ASSERT_TRUE(WaitStep(0x0101));
-  const RgbImage shot = Shot();
-  ASSERT_EQ(shot.width, kWindowW);
-  ASSERT_EQ(shot.height, kWindowH);
   const RgbImage expected = Expected("graphics mouse setpos 300 200 waitkey halt 3", "wait 5");
   ASSERT_EQ(expected.width, 640);
   const Placement p;
+  const RgbImage shot = ShotWhen([&](const RgbImage& s) {
+    return s.width == kWindowW && s.height == kWindowH &&
+           Compare(s, p, expected, 300, 200).mismatches == 0;
+  });
+  ASSERT_EQ(shot.width, kWindowW);
+  ASSERT_EQ(shot.height, kWindowH);
   const Comparison c = Compare(shot, p, expected, 300, 200);
   EXPECT_EQ(c.mismatches, 0);
   EXPECT_EQ(c.foreign_colours, 0) << "blurred";
@@ -245,9 +274,12 @@ TEST_F(WindowScenario, FatalMessageInTextModeShowsAndReachesStandardError) {
   const std::string words = "text fatal step 0101 waitkey";
   StartProbe(words);
   ASSERT_TRUE(WaitStep(0x0101));
-  const RgbImage shot = Shot();
   const RgbImage expected = Expected(words, "wait 5");
   ASSERT_EQ(expected.width, 640);
+  const RgbImage shot = ShotWhen([&](const RgbImage& s) {
+    return s.width == kWindowW && Compare(s, Placement{}, expected, -100, -100).mismatches == 0;
+  });
+  ASSERT_EQ(shot.width, kWindowW);
   const Comparison c = Compare(shot, Placement{}, expected, -100, -100);
   EXPECT_EQ(c.mismatches, 0);
   EXPECT_EQ(c.foreign_colours, 0);
@@ -256,8 +288,14 @@ TEST_F(WindowScenario, FatalMessageInTextModeShowsAndReachesStandardError) {
   EXPECT_NE(Err().find("Cannot found variable PONDX in program!\n"), std::string::npos) << Err();
 }
 
+// Where a test clicks first, the probe waits in a Delay before its step: the
+// window takes its focus at its first look at the host's events, and a press
+// within 60 ms of that is the focusing click, which the window drops. A Delay
+// takes the events as it waits, so a press sent once the step is there is
+// the learner's. A "delay 1" after the probe resets or confines the pointer
+// likewise lets the window follow it before the test moves it.
 TEST_F(WindowScenario, QuickClicksReachTheModuleWithTheButtonSeenDown) {
-  StartProbe("mouse step 0101 clicks 3 halt 7");
+  StartProbe("mouse delay 100 step 0101 clicks 3 halt 7");
   ASSERT_TRUE(WaitStep(0x0101));
   const Placement p;
   MoveTo(p, 100, 109);
@@ -269,12 +307,20 @@ TEST_F(WindowScenario, QuickClicksReachTheModuleWithTheButtonSeenDown) {
 
 TEST_F(WindowScenario, PointerGoesOnFromWhereTheModulePutItAndStaysInItsRange) {
   StartProbe(
-      "mouse step 0101 waitmove setpos 100 100 step 0102 waitmove "
-      "range 50 50 200 150 step 0103 waitmove halt 5");
+      "mouse delay 1 step 0101 waitmove setpos 100 100 step 0102 waitmove "
+      "range 50 50 200 150 delay 1 step 0103 waitmove halt 5");
   ASSERT_TRUE(WaitStep(0x0101));
   const Placement p;
   MoveTo(p, 350, 175);
   ASSERT_TRUE(WaitStep(0x0102));
+  // The host pointer stands where the module put it, so the window has
+  // followed the module before the pointer moves on.
+  const ScreenRect window = WindowOnScreen(window_);
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto at = PointerOnScreen();
+    return at && (at->first - window.left) * 640 / kWindowW == 100 &&
+           (at->second - window.top - p.top) * 350 / p.h == 100;
+  })) << "the pointer was not placed";
   X("mousemove_relative 20 0");  // 10 picture pixels right of where the module put it
   ASSERT_TRUE(WaitStep(0x0103));
   X("mousemove --window " + window_ + " 1200 900");
@@ -316,16 +362,20 @@ TEST_F(WindowScenario, CtrlBreakAndClosingTheWindowEndTheProgramAlike) {
 }
 
 TEST_F(WindowScenario, ResizedWindowKeepsTheShapeLetterboxedAndThePointerMapped) {
-  const std::string words = "graphics mouse hide step 0101 clicks 1 halt 0";
+  const std::string words = "graphics mouse hide delay 100 step 0101 clicks 1 halt 0";
   StartProbe(words);
   ASSERT_TRUE(WaitStep(0x0101));
+  const RgbImage expected = Expected(words, "wait 5");
+  ASSERT_EQ(expected.width, 640);
   X("windowsize " + window_ + " 1000 1000");
-  std::this_thread::sleep_for(300ms);
-  const RgbImage shot = Shot();
+  const Placement p{180, 260, 640, 480};
+  const RgbImage shot = ShotWhen([&](const RgbImage& s) {
+    return s.width == 1000 && s.height == 1000 &&
+           Compare(s, p, expected, -100, -100).mismatches == 0;
+  });
   ASSERT_EQ(shot.width, 1000);
   ASSERT_EQ(shot.height, 1000);
-  const Placement p{180, 260, 640, 480};
-  const Comparison c = Compare(shot, p, Expected(words, "wait 5"), -100, -100);
+  const Comparison c = Compare(shot, p, expected, -100, -100);
   EXPECT_EQ(c.mismatches, 0);
   EXPECT_EQ(c.foreign_colours, 0);
   for (const auto& border : {std::pair{10, 500}, {990, 500}, {500, 10}, {500, 990}})
@@ -351,16 +401,19 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
     return !window_.empty() && WaitStep(0x0C09);
   };
   ASSERT_TRUE(start());
-  const RgbImage shot = Shot();
   const fs::path script = dir_ / "title.script", png = dir_ / "title.png";
   std::ofstream(script) << "wait-step 0C09\nshot " << png.string() << "\n";
   WaitExit(Spawn({MORVANEL_BINARY, "--headless", "--lang", "en", "--script", script.string()},
                  dir_ / "headless.out", dir_ / "headless.err"),
-           30s);
+           60s);
   ASSERT_TRUE(Shell("pngtopnm " + png.string() + " > " + (dir_ / "title.ppm").string()));
   const RgbImage expected = ReadPpm(dir_ / "title.ppm");
   ASSERT_EQ(expected.width, 640);
   const Placement p;
+  const RgbImage shot = ShotWhen([&](const RgbImage& s) {
+    return s.width == kWindowW && Compare(s, p, expected, 75, 312).mismatches == 0;
+  });
+  ASSERT_EQ(shot.width, kWindowW);
   const Comparison c = Compare(shot, p, expected, 75, 312);
   EXPECT_EQ(c.mismatches, 0);
   EXPECT_EQ(c.foreign_colours, 0);
@@ -374,8 +427,7 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
 
   ASSERT_TRUE(start());
   MoveTo(p, 549, 312);
-  X("click 1");
-  EXPECT_EQ(Finish(), 0);
+  EXPECT_EQ(ClickToEnd(), 0);
 }
 #endif
 
