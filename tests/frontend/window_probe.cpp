@@ -13,6 +13,7 @@
 //   keys N          print the next N keys from the buffer, "key HHLL"
 //   waitkey         ReadKey                 idle            KeyPressed forever
 //   halt N          end with exit code N
+//   exitproc        install an exit procedure that prints "exit procedure N", N the exit code
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -127,6 +128,11 @@ void ProbeModule() {
       mv::ReadKey();
     } else if (command == "idle") {
       for (;;) mv::KeyPressed();
+    } else if (command == "exitproc") {
+      m.dos.exit_proc = [&m, saved = m.dos.exit_proc] {
+        Say("exit procedure " + std::to_string(m.dos.exit_code));
+        m.dos.exit_proc = saved;
+      };
     } else if (command == "halt") {
       throw mv::Halt(next_number());
     } else {

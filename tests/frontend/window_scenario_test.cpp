@@ -386,6 +386,62 @@ TEST_F(WindowScenario, ResizedWindowKeepsTheShapeLetterboxedAndThePointerMapped)
   EXPECT_EQ(Out(), (std::vector<std::string>{"click 1 400 200"}));
 }
 
+// A window sized by another client far past its largest (here without a
+// window manager to hold it to the hints) is sized back to the largest, and
+// goes on showing the picture and taking input.
+TEST_F(WindowScenario, WindowSizedPastItsLargestComesBackToIt) {
+  const std::string words = "graphics mouse hide delay 100 step 0101 clicks 1 halt 0";
+  StartProbe(words);
+  ASSERT_TRUE(WaitStep(0x0101));
+  const RgbImage expected = Expected(words, "wait 5");
+  ASSERT_EQ(expected.width, 640);
+  X("windowsize " + window_ + " 33000 33000");
+  constexpr int kLargestW = 640 * 8, kLargestH = 480 * 8;
+  ScreenRect window;
+  EXPECT_TRUE(WaitUntil([&] {
+    window = WindowOnScreen(window_);
+    return window.width == kLargestW && window.height == kLargestH;
+  })) << window.width
+      << " x " << window.height << "; " << Err();
+  // Only the window's top left part is on the screen; it shows the checker.
+  const Placement p{0, 0, kLargestW, kLargestH};
+  auto shows_checker = [&] {
+    const RgbImage screen = ReadScreen(dir_ / "screen.ppm");
+    for (const auto& [x, y] : {std::pair{100, 40}, {101, 40}, {20, 21}})
+      if (screen.width == 0 || screen.pixel(window.left + p.window_x(x),
+                                            window.top + p.window_y(y)) != expected.pixel(x, y))
+        return false;
+    return true;
+  };
+  EXPECT_TRUE(WaitUntil(shows_checker)) << "the picture is not shown";
+  MoveTo(p, 12, 9);
+  X("click 1");
+  EXPECT_EQ(Finish(), 0) << Err();
+  EXPECT_EQ(Out(), (std::vector<std::string>{"click 1 12 9"}));
+}
+
+// A lost display ends the run as closing the window does: the exit
+// procedures run and see 255, the status is 255 and the trace is whole. Each
+// case has a display of its own, since the first one ends it.
+TEST_F(WindowScenario, LostDisplayEndsTheRunAsClosingTheWindowDoes) {
+  for (const bool end_server : {true, false}) {
+    SCOPED_TRACE(end_server ? "the X server ends" : "another client kills the window's connection");
+    ScopedDisplay display;
+    ASSERT_FALSE(display.name().empty());
+    const fs::path trace = dir_ / "trace";
+    StartProbe("exitproc mouse step 0101 idle", {"--trace", trace.string()});
+    ASSERT_TRUE(WaitStep(0x0101));
+    if (end_server)
+      display.End();
+    else
+      X("windowkill " + window_);
+    EXPECT_EQ(Finish(), 255) << Err();
+    EXPECT_EQ(Out(), (std::vector<std::string>{"exit procedure 255"}));
+    EXPECT_EQ(ReadFile(trace), "0101\nexit 255\n");
+    EXPECT_NE(Err().find("the connection to the display was lost"), std::string::npos) << Err();
+  }
+}
+
 #ifdef MORVANEL_BINARY
 // The lesson itself: its title screen as the headless run shoots it, with the
 // arrow where the lesson put it (inside Start); Enter starts the board, and
@@ -431,14 +487,24 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
 }
 #endif
 
+// Without a display, or with one no server answers for, one line names
+// --headless and gives SDL's reason.
 TEST_F(WindowScenario, WithoutADisplayOneLineNamesHeadless) {
 #ifdef WINDOW_PROBE_BINARY
-  const pid_t pid = Spawn({WINDOW_PROBE_BINARY, "--", "halt", "0"}, dir_ / "out.txt",
-                          dir_ / "err.txt", /*without_display=*/true);
-  EXPECT_EQ(WaitExit(pid, 10s), 2);
-  const std::vector<std::string> lines = Lines(Err());
-  ASSERT_EQ(lines.size(), 1u) << Err();
-  EXPECT_NE(lines[0].find("--headless"), std::string::npos) << lines[0];
+  const std::string suite_display = std::getenv("DISPLAY");
+  for (const char* display : {"", ":65000"}) {
+    SCOPED_TRACE(*display ? display : "no DISPLAY");
+    setenv("DISPLAY", display, 1);
+    const pid_t pid = Spawn({WINDOW_PROBE_BINARY, "--", "halt", "0"}, dir_ / "out.txt",
+                            dir_ / "err.txt", /*without_display=*/!*display);
+    setenv("DISPLAY", suite_display.c_str(), 1);
+    EXPECT_EQ(WaitExit(pid, 20s), 2);
+    const std::vector<std::string> lines = Lines(Err());
+    ASSERT_EQ(lines.size(), 1u) << Err();
+    EXPECT_NE(lines[0].find("no display to open a window on ("), std::string::npos) << lines[0];
+    if (*display) EXPECT_NE(lines[0].find("(x11: "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("--headless"), std::string::npos) << lines[0];
+  }
 #endif
 }
 

@@ -159,11 +159,11 @@ inline RgbImage ReadPpm(const fs::path& path) {
   return image;
 }
 
-// A display of its own for the suite.
+// A virtual X display: the suite's own, or one a test ends itself.
 class VirtualDisplay {
  public:
   // Its name (":N"), or nothing when Xvfb did not start.
-  static std::string Start() {
+  std::string Start() {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -188,16 +188,44 @@ class VirtualDisplay {
     close(pipe_fds[0]);
     return number.empty() ? std::string() : ":" + number;
   }
-  static void Stop() {
+  void Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     WaitExit(pid_, std::chrono::seconds(10));  // killed past it
     pid_ = -1;
   }
-  static pid_t pid() { return pid_; }
 
  private:
-  static inline pid_t pid_ = -1;
+  pid_t pid_ = -1;
+};
+
+inline VirtualDisplay& SuiteDisplay() {
+  static VirtualDisplay display;
+  return display;
+}
+
+// A display of the test's own while it lives, with DISPLAY pointing at it.
+class ScopedDisplay {
+ public:
+  ScopedDisplay() {
+    if (const char* outer = std::getenv("DISPLAY")) outer_ = outer;
+    name_ = display_.Start();
+    if (!name_.empty()) setenv("DISPLAY", name_.c_str(), 1);
+  }
+  ~ScopedDisplay() {
+    display_.Stop();
+    setenv("DISPLAY", outer_.c_str(), 1);
+  }
+  ScopedDisplay(const ScopedDisplay&) = delete;
+  ScopedDisplay& operator=(const ScopedDisplay&) = delete;
+
+  const std::string& name() const { return name_; }
+  // Ends the X server, as a crash of it or the end of a session would.
+  void End() { display_.Stop(); }
+
+ private:
+  VirtualDisplay display_;
+  std::string name_, outer_;
 };
 
 // Checks for the tools, then starts the display and points DISPLAY at it.
@@ -207,7 +235,7 @@ inline std::string StartXSession(std::initializer_list<const char*> tools) {
   for (const char* tool : tools)
     if (!OnPath(tool)) missing += std::string(" ") + tool;
   if (!missing.empty()) return missing;
-  const std::string display = VirtualDisplay::Start();
+  const std::string display = SuiteDisplay().Start();
   if (display.empty()) return " a working Xvfb";
   setenv("DISPLAY", display.c_str(), 1);
   return {};
@@ -224,7 +252,7 @@ class XSessionTest : public testing::Test {
     // No sound card is needed to hear nothing.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
-  static void TearDownTestSuite() { VirtualDisplay::Stop(); }
+  static void TearDownTestSuite() { SuiteDisplay().Stop(); }
 
   // A suite's own SetUp calls this first and returns when the test is skipped.
   void SetUp() override {
