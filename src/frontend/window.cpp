@@ -9,6 +9,7 @@
 #include "frontend/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -53,10 +54,10 @@ constexpr int kUnreadInputPolls = 3;
 // After the window was closed, the program's exit procedures run; should one
 // of them keep polling for input that can no longer come, it is ended.
 constexpr uint64_t kClosedPollGraceMs = 2000;
-// The largest window: eight times the face each way. Beyond it the frame
-// buffer would run to gigabytes (SDL's own sizes overflow at 33000 x 33000).
-constexpr int kMaxWindowWidth = interactive::kFaceWidth * 8;
-constexpr int kMaxWindowHeight = interactive::kFaceHeight * 8;
+// The largest window: the face at the largest --scale, 16. Beyond it the
+// frame buffer runs to gigabytes (SDL's sizes overflow at 33000 x 33000).
+constexpr int kMaxWindowWidth = interactive::kFaceWidth * 16;
+constexpr int kMaxWindowHeight = interactive::kFaceHeight * 16;
 constexpr int kAudioRate = 48000;
 constexpr int16_t kSpeakerAmplitude = 6000;
 
@@ -221,41 +222,55 @@ bool StartVideo(std::string& reason) {
 // talk to the server goes through XCall instead: the handler jumps back out
 // of Xlib to XCall, which reports the loss, and the window ends the run as
 // closing it does. Only SDL's and Xlib's C frames lie between the two (the
-// calls handed to XCall hold nothing with a destructor), Xlib has already
-// released the display when it calls the handler, and nothing touches the
-// display again afterwards. A loss outside XCall, or on another thread, still
-// ends the process as Xlib would.
+// calls handed to XCall hold nothing with a destructor); the display is
+// never used again by this program, and the lock Xlib keeps on it is its
+// own thread's, which nothing else waits for.
+//
+// SDL may still reach the dead display by itself later (starting the sound
+// does), outside any XCall: for that the handler also replaces the display's
+// exit handler (libX11 1.7 and later) with one that returns, so the Xlib call
+// only fails. Without it, a loss outside XCall ends the process as Xlib would.
 struct XConnection {
   std::jmp_buf back;
   bool armed = false;
-  bool lost = false;
+  std::atomic<bool> lost{false};
   pthread_t thread{};
+  using ExitHandler = void (*)(void*, void*);
+  void (*set_exit_handler)(void*, ExitHandler, void*) = nullptr;
 };
 XConnection g_x;
 
-int OnXConnectionLost(void* /*display*/) {
-  g_x.lost = true;
+void GoOnWithoutTheDisplay(void* /*display*/, void* /*data*/) {}
+
+int OnXConnectionLost(void* display) {
+  const bool first = !g_x.lost.exchange(true);
+  if (g_x.set_exit_handler) g_x.set_exit_handler(display, &GoOnWithoutTheDisplay, nullptr);
   if (g_x.armed && pthread_equal(pthread_self(), g_x.thread)) {
     g_x.armed = false;
     std::longjmp(g_x.back, 1);
   }
-  std::fputs("morvanel: the connection to the display was lost\n", stderr);
+  if (first) std::fputs("morvanel: the connection to the display was lost\n", stderr);
   return 0;
 }
 
-// Takes over Xlib's I/O error handler, when SDL draws through X (the library
-// is already loaded then; nothing here loads it).
-void CatchLostXConnection() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::string_view(driver) != "x11") return;
+// Takes over Xlib's I/O error handler, when the window is drawn through X
+// (the library is already loaded then; nothing here loads it).
+void CatchLostXConnection(SDL_Window* window) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (!x11) return;
   using Handler = int (*)(void*);
   using SetHandler = Handler (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
-    g_x.thread = pthread_self();
-    set(&OnXConnectionLost);
-  }
+  auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"));
+  if (!set) return;
+  g_x.thread = pthread_self();
+  g_x.set_exit_handler =
+      reinterpret_cast<decltype(g_x.set_exit_handler)>(dlsym(x11, "XSetIOErrorExitHandler"));
+  if (g_x.set_exit_handler)
+    g_x.set_exit_handler(wm.info.x11.display, &GoOnWithoutTheDisplay, nullptr);
+  set(&OnXConnectionLost);
 }
 
 // Runs SDL calls that may talk to the display; false when the connection is
@@ -311,7 +326,10 @@ class WindowFrontEnd final : public FrontEnd {
   uint64_t now_ms() override { return elapsed_ms(); }
   void sleep_ms(uint32_t ms) override;
   void present() override { show_frame(); }
-  void tone(uint32_t hz) override { speaker_.tone(hz); }
+  void tone(uint32_t hz) override {
+    // Starting the sound can reach the display.
+    if (!XCall([this, hz] { speaker_.tone(hz); })) lost_ = true;
+  }
   void silence() override { speaker_.silence(); }
 
  private:
@@ -418,7 +436,6 @@ bool WindowFrontEnd::open(std::string& error) {
     return false;
   }
   sdl_started_ = true;
-  CatchLostXConnection();
   if (!start_recording(error)) return false;
 
   int scale = options_.scale;
@@ -437,6 +454,7 @@ bool WindowFrontEnd::open(std::string& error) {
             "); to run without a display, use --headless";
     return false;
   }
+  CatchLostXConnection(window_);
   SDL_SetWindowMinimumSize(window_, interactive::kFaceWidth / 2, interactive::kFaceHeight / 2);
   SDL_SetWindowMaximumSize(window_, kMaxWindowWidth, kMaxWindowHeight);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);

@@ -396,7 +396,7 @@ TEST_F(WindowScenario, WindowSizedPastItsLargestComesBackToIt) {
   const RgbImage expected = Expected(words, "wait 5");
   ASSERT_EQ(expected.width, 640);
   X("windowsize " + window_ + " 33000 33000");
-  constexpr int kLargestW = 640 * 8, kLargestH = 480 * 8;
+  constexpr int kLargestW = 640 * 16, kLargestH = 480 * 16;  // as --scale 16 opens it
   ScreenRect window;
   EXPECT_TRUE(WaitUntil([&] {
     window = WindowOnScreen(window_);
@@ -407,10 +407,12 @@ TEST_F(WindowScenario, WindowSizedPastItsLargestComesBackToIt) {
   const Placement p{0, 0, kLargestW, kLargestH};
   auto shows_checker = [&] {
     const RgbImage screen = ReadScreen(dir_ / "screen.ppm");
-    for (const auto& [x, y] : {std::pair{100, 40}, {101, 40}, {20, 21}})
-      if (screen.width == 0 || screen.pixel(window.left + p.window_x(x),
-                                            window.top + p.window_y(y)) != expected.pixel(x, y))
+    for (const auto& [x, y] : {std::pair{20, 21}, {21, 21}, {60, 40}, {61, 40}}) {
+      const int screen_x = window.left + p.window_x(x), screen_y = window.top + p.window_y(y);
+      if (screen_x < 0 || screen_y < 0 || screen_x >= screen.width || screen_y >= screen.height ||
+          screen.pixel(screen_x, screen_y) != expected.pixel(x, y))
         return false;
+    }
     return true;
   };
   EXPECT_TRUE(WaitUntil(shows_checker)) << "the picture is not shown";
@@ -422,22 +424,54 @@ TEST_F(WindowScenario, WindowSizedPastItsLargestComesBackToIt) {
 
 // A lost display ends the run as closing the window does: the exit
 // procedures run and see 255, the status is 255 and the trace is whole. Each
-// case has a display of its own, since the first one ends it.
+// case has a display of its own, since some end it.
 TEST_F(WindowScenario, LostDisplayEndsTheRunAsClosingTheWindowDoes) {
-  for (const bool end_server : {true, false}) {
-    SCOPED_TRACE(end_server ? "the X server ends" : "another client kills the window's connection");
+  struct Case {
+    const char* name;
+    bool lesson;      // the lesson at its title, else the probe polling
+    bool end_server;  // else another client kills the window's connection
+  };
+  const Case cases[] = {
+      {"the X server ends", false, true},
+      {"another client kills the window's connection", false, false},
+      {"the X server ends under the lesson", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path trace = dir_ / "trace";
+    fs::remove(trace);
     ScopedDisplay display;
     ASSERT_FALSE(display.name().empty());
-    const fs::path trace = dir_ / "trace";
-    StartProbe("exitproc mouse step 0101 idle", {"--trace", trace.string()});
-    ASSERT_TRUE(WaitStep(0x0101));
-    if (end_server)
+    if (c.lesson) {
+#ifdef MORVANEL_BINARY
+      if (!fs::exists(fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en" / "A-2.pcx"))
+        continue;
+      pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--comm-area", (dir_ / "comm").string(),
+                    "--trace", trace.string()},
+                   dir_ / "out.txt", dir_ / "err.txt");
+      window_ = FindWindow(pid_);
+      ASSERT_FALSE(window_.empty()) << Err();
+      ASSERT_TRUE(WaitStep(0x0C09));
+#else
+      continue;
+#endif
+    } else {
+      StartProbe("exitproc mouse step 0101 idle", {"--trace", trace.string()});
+      ASSERT_TRUE(WaitStep(0x0101));
+    }
+    if (c.end_server)
       display.End();
     else
       X("windowkill " + window_);
     EXPECT_EQ(Finish(), 255) << Err();
-    EXPECT_EQ(Out(), (std::vector<std::string>{"exit procedure 255"}));
-    EXPECT_EQ(ReadFile(trace), "0101\nexit 255\n");
+    const std::string traced = ReadFile(trace);
+    if (c.lesson) {
+      EXPECT_NE(traced.find("\n0C09\n"), std::string::npos) << traced;
+      EXPECT_TRUE(traced.ends_with("\nexit 255\n")) << traced;
+    } else {
+      EXPECT_EQ(Out(), (std::vector<std::string>{"exit procedure 255"}));
+      EXPECT_EQ(traced, "0101\nexit 255\n");
+    }
     EXPECT_NE(Err().find("the connection to the display was lost"), std::string::npos) << Err();
   }
 }
