@@ -9,7 +9,6 @@
 #include "frontend/window.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -226,10 +225,12 @@ bool StartVideo(std::string& reason) {
 // never used again by this program, and the lock Xlib keeps on it is its
 // own thread's, which nothing else waits for.
 //
-// SDL may still reach the dead display by itself later (starting the sound
-// does), outside any XCall: for that the handler also replaces the display's
-// exit handler (libX11 1.7 and later) with one that returns, so the Xlib call
-// only fails. Without it, a loss outside XCall ends the process as Xlib would.
+// Once the connection is lost no XCall calls SDL again; should SDL still
+// reach the dead display by itself, the handler has also replaced the
+// display's exit handler (libX11 1.7 and later) with one that returns, so
+// that the Xlib call only fails and the run can finish its ending. A first
+// loss outside XCall (while the window is opening) ends the process as Xlib
+// would, with a line saying why.
 struct XConnection {
   std::jmp_buf back;
   bool armed = false;
@@ -253,12 +254,11 @@ int OnXConnectionLost(void* display) {
   return 0;
 }
 
-// Takes over Xlib's I/O error handler, when the window is drawn through X
-// (the library is already loaded then; nothing here loads it).
-void CatchLostXConnection(SDL_Window* window) {
-  SDL_SysWMinfo wm;
-  SDL_VERSION(&wm.version);
-  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+// Takes over Xlib's I/O error handler, when SDL draws through X (the library
+// is already loaded then; nothing here loads it).
+void CatchLostXConnection() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) != "x11") return;
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (!x11) return;
   using Handler = int (*)(void*);
@@ -268,8 +268,6 @@ void CatchLostXConnection(SDL_Window* window) {
   g_x.thread = pthread_self();
   g_x.set_exit_handler =
       reinterpret_cast<decltype(g_x.set_exit_handler)>(dlsym(x11, "XSetIOErrorExitHandler"));
-  if (g_x.set_exit_handler)
-    g_x.set_exit_handler(wm.info.x11.display, &GoOnWithoutTheDisplay, nullptr);
   set(&OnXConnectionLost);
 }
 
@@ -436,6 +434,7 @@ bool WindowFrontEnd::open(std::string& error) {
     return false;
   }
   sdl_started_ = true;
+  CatchLostXConnection();
   if (!start_recording(error)) return false;
 
   int scale = options_.scale;
@@ -454,7 +453,6 @@ bool WindowFrontEnd::open(std::string& error) {
             "); to run without a display, use --headless";
     return false;
   }
-  CatchLostXConnection(window_);
   SDL_SetWindowMinimumSize(window_, interactive::kFaceWidth / 2, interactive::kFaceHeight / 2);
   SDL_SetWindowMaximumSize(window_, kMaxWindowWidth, kMaxWindowHeight);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);

@@ -126,6 +126,7 @@ class WindowScenario : public XSessionTest<WindowScenario> {
     args.push_back("--");
     std::istringstream in(words);
     for (std::string w; in >> w;) args.push_back(w);
+    fs::remove(dir_ / "comm");  // a step of an earlier run is no sign of this one
     pid_ = Spawn(args, dir_ / "out.txt", dir_ / "err.txt");
     ASSERT_GT(pid_, 0);
     window_ = FindWindow(pid_);
@@ -446,6 +447,7 @@ TEST_F(WindowScenario, LostDisplayEndsTheRunAsClosingTheWindowDoes) {
 #ifdef MORVANEL_BINARY
       if (!fs::exists(fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en" / "A-2.pcx"))
         continue;
+      fs::remove(dir_ / "comm");
       pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--comm-area", (dir_ / "comm").string(),
                     "--trace", trace.string()},
                    dir_ / "out.txt", dir_ / "err.txt");
@@ -484,6 +486,7 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
   const fs::path pictures = fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
   if (!fs::exists(pictures / "A-2.pcx")) GTEST_SKIP() << "no picture set at " << pictures;
   auto start = [this] {
+    fs::remove(dir_ / "comm");
     pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--scale", std::to_string(kScale), "--comm-area",
                   (dir_ / "comm").string()},
                  dir_ / "out.txt", dir_ / "err.txt");
@@ -526,6 +529,10 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
 TEST_F(WindowScenario, WithoutADisplayOneLineNamesHeadless) {
 #ifdef WINDOW_PROBE_BINARY
   const std::string suite_display = std::getenv("DISPLAY");
+  // The leak checker of a sanitizer build lists the suppressions it used on
+  // standard error: not the program's line.
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  setenv("LSAN_OPTIONS", (std::string(lsan ? lsan : "") + ":print_suppressions=0").c_str(), 1);
   for (const char* display : {"", ":65000"}) {
     SCOPED_TRACE(*display ? display : "no DISPLAY");
     setenv("DISPLAY", display, 1);
