@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev libcairo2-dev
+  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libcairo2-dev
   googletest libgtest-dev libbenchmark-dev
   console-setup-linux
   netpbm xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base

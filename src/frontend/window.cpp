@@ -9,6 +9,8 @@
 #include "frontend/window.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -236,14 +238,13 @@ struct XConnection {
   bool armed = false;
   std::atomic<bool> lost{false};
   pthread_t thread{};
-  using ExitHandler = void (*)(void*, void*);
-  void (*set_exit_handler)(void*, ExitHandler, void*) = nullptr;
+  decltype(&XSetIOErrorExitHandler) set_exit_handler = nullptr;
 };
 XConnection g_x;
 
-void GoOnWithoutTheDisplay(void* /*display*/, void* /*data*/) {}
+void GoOnWithoutTheDisplay(Display* /*display*/, void* /*data*/) {}
 
-int OnXConnectionLost(void* display) {
+int OnXConnectionLost(Display* display) {
   const bool first = !g_x.lost.exchange(true);
   if (g_x.set_exit_handler) g_x.set_exit_handler(display, &GoOnWithoutTheDisplay, nullptr);
   if (g_x.armed && pthread_equal(pthread_self(), g_x.thread)) {
@@ -254,21 +255,41 @@ int OnXConnectionLost(void* display) {
   return 0;
 }
 
-// Takes over Xlib's I/O error handler, when SDL draws through X (the library
-// is already loaded then; nothing here loads it).
+// Takes over Xlib's I/O error handler, when SDL draws through X. Xlib's
+// functions are looked up at run time: the window module links nothing more,
+// and a build whose SDL draws otherwise needs no Xlib to run.
 void CatchLostXConnection() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::string_view(driver) != "x11") return;
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (!x11) return;
-  using Handler = int (*)(void*);
-  using SetHandler = Handler (*)(Handler);
-  auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"));
+  auto set = reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(x11, "XSetIOErrorHandler"));
   if (!set) return;
   g_x.thread = pthread_self();
   g_x.set_exit_handler =
       reinterpret_cast<decltype(g_x.set_exit_handler)>(dlsym(x11, "XSetIOErrorExitHandler"));
   set(&OnXConnectionLost);
+}
+
+// SDL wakes its own event wait with a message to the window sent over a
+// second connection to the server; the server may take that message after the
+// window is gone, at the end of a run, and Xlib's default answer to the error
+// is to end the process with status 1. That one error is let pass; any other
+// goes on to the handler there was before. Set before SDL starts its video,
+// so that SDL keeps it under its own and puts it back when it ends.
+XErrorHandler g_previous_x_error_handler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return g_previous_x_error_handler ? g_previous_x_error_handler(display, error) : 0;
+}
+
+void PassLateWakeUpErrors() {
+  if (!SDL_getenv("DISPLAY")) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  auto set =
+      x11 ? reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(x11, "XSetErrorHandler")) : nullptr;
+  if (set) g_previous_x_error_handler = set(&OnXError);
 }
 
 // Runs SDL calls that may talk to the display; false when the connection is
@@ -426,6 +447,7 @@ bool WindowFrontEnd::open(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The focusing click is dropped here, on every system alike.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  PassLateWakeUpErrors();
   std::string reason;
   if (!StartVideo(reason)) {
     error = "no display to open a window on";

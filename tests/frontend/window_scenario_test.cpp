@@ -358,7 +358,7 @@ TEST_F(WindowScenario, CtrlBreakAndClosingTheWindowEndTheProgramAlike) {
       X(c.xdotool);
     else
       ASSERT_TRUE(AskWindowToClose(std::stoul(window_)));
-    EXPECT_EQ(Finish(5s), 255);
+    EXPECT_EQ(Finish(), 255) << Err();
   }
 }
 
