@@ -79,15 +79,22 @@ class RecordScenario : public XSessionTest<RecordScenario> {
     MoveTo(p.x, p.y);
     X("click 1");
   }
-  // The run's first click, again while the step does not come: the window
-  // drops the click it takes for the one that gave it focus.
+  // The run's first click, again while the module stays at the step it was
+  // at (the window drops the click it takes for the one that gave it focus);
+  // then the step it should lead to. A click taken moves the module on at
+  // once, so a slow run is never clicked twice.
   bool FirstClickAt(Point p, uint16_t code) {
+    auto step = [this] {
+      const std::string area = ReadFile(dir_ / "comm");
+      return area.size() >= 4 ? area.substr(2, 2) : std::string();
+    };
     MoveTo(p.x, p.y);
+    const std::string before = step();
     for (int attempt = 0; attempt < 4; ++attempt) {
       X("click 1");
-      if (mv::test::WaitStep(dir_ / "comm", code, 5s)) return true;
+      if (WaitUntil([&] { return step() != before; }, 5s)) break;
     }
-    return false;
+    return WaitStep(code);
   }
 
   // The window's picture as the screen shows it, one pixel per picture pixel.
