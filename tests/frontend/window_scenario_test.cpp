@@ -543,7 +543,9 @@ TEST_F(WindowScenario, WithoutADisplayOneLineNamesHeadless) {
     const std::vector<std::string> lines = Lines(Err());
     ASSERT_EQ(lines.size(), 1u) << Err();
     EXPECT_NE(lines[0].find("no display to open a window on ("), std::string::npos) << lines[0];
-    if (*display) EXPECT_NE(lines[0].find("(x11: "), std::string::npos) << lines[0];
+    if (*display) {
+      EXPECT_NE(lines[0].find("(x11: "), std::string::npos) << lines[0];
+    }
     EXPECT_NE(lines[0].find("--headless"), std::string::npos) << lines[0];
   }
 #endif
