@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev libcairo2-dev
+  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libcairo2-dev
   console-setup-linux gettext libgettextpo-dev
 )
 test_packages=(

@@ -9,17 +9,23 @@
 #include "frontend/window.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "frontend/alsa_quiet.h"
@@ -56,6 +62,10 @@ constexpr double kInputDrawWaitMs = 3.0;
 // After the window was closed, the program's exit procedures run; should one
 // of them keep polling for input that can no longer come, it is ended.
 constexpr uint64_t kClosedPollGraceMs = 2000;
+// The largest window: the face at the largest --scale, 16. Beyond it the
+// frame buffer runs to gigabytes (SDL's sizes overflow at 33000 x 33000).
+constexpr int kMaxWindowWidth = interactive::kFaceWidth * 16;
+constexpr int kMaxWindowHeight = interactive::kFaceHeight * 16;
 constexpr int kAudioRate = 48000;
 constexpr int16_t kSpeakerAmplitude = 6000;
 
@@ -205,9 +215,15 @@ class Speaker {
 
 // Starts SDL's video on a driver that shows something to someone: SDL would
 // otherwise fall back to drawing off screen when there is no display. A
-// driver the user names in SDL_VIDEODRIVER is taken as given.
-bool StartVideo() {
-  if (SDL_getenv("SDL_VIDEODRIVER")) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+// driver the user names in SDL_VIDEODRIVER is taken as given. On failure,
+// why the first driver tried could not start.
+bool StartVideo(std::string& reason) {
+  auto start = [&reason](const std::string& name) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (reason.empty()) reason = name + ": " + SDL_GetError();
+    return false;
+  };
+  if (const char* named = SDL_getenv("SDL_VIDEODRIVER")) return start(named);
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const std::string name = SDL_GetVideoDriver(i);
     if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
@@ -215,9 +231,96 @@ bool StartVideo() {
     if (name == "x11" && !SDL_getenv("DISPLAY")) continue;
     if (name == "wayland" && !SDL_getenv("WAYLAND_DISPLAY")) continue;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (start(name)) return true;
   }
   return false;
+}
+
+// A lost connection to the X server (the server ended, or another client
+// killed ours, as xkill does) reaches Xlib's I/O error handler, after which
+// Xlib ends the process: no exit procedure, no trace. Every SDL call that may
+// talk to the server goes through XCall instead: the handler jumps back out
+// of Xlib to XCall, which reports the loss, and the window ends the run as
+// closing it does. Only SDL's and Xlib's C frames lie between the two (the
+// calls handed to XCall hold nothing with a destructor); the display is
+// never used again by this program, and the lock Xlib keeps on it is its
+// own thread's, which nothing else waits for.
+//
+// Once the connection is lost no XCall calls SDL again; should SDL still
+// reach the dead display by itself, the handler has also replaced the
+// display's exit handler (libX11 1.7 and later) with one that returns, so
+// that the Xlib call only fails and the run can finish its ending. A first
+// loss outside XCall (while the window is opening) ends the process as Xlib
+// would, with a line saying why.
+struct XConnection {
+  std::jmp_buf back;
+  bool armed = false;
+  std::atomic<bool> lost{false};
+  pthread_t thread{};
+  decltype(&XSetIOErrorExitHandler) set_exit_handler = nullptr;
+};
+XConnection g_x;
+
+void GoOnWithoutTheDisplay(Display* /*display*/, void* /*data*/) {}
+
+int OnXConnectionLost(Display* display) {
+  const bool first = !g_x.lost.exchange(true);
+  if (g_x.set_exit_handler) g_x.set_exit_handler(display, &GoOnWithoutTheDisplay, nullptr);
+  if (g_x.armed && pthread_equal(pthread_self(), g_x.thread)) {
+    g_x.armed = false;
+    std::longjmp(g_x.back, 1);
+  }
+  if (first) std::fputs("morvanel: the connection to the display was lost\n", stderr);
+  return 0;
+}
+
+// Takes over Xlib's I/O error handler, when SDL draws through X. Xlib's
+// functions are looked up at run time: the window module links nothing more,
+// and a build whose SDL draws otherwise needs no Xlib to run.
+void CatchLostXConnection() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) != "x11") return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  auto set = reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(x11, "XSetIOErrorHandler"));
+  if (!set) return;
+  g_x.thread = pthread_self();
+  g_x.set_exit_handler =
+      reinterpret_cast<decltype(g_x.set_exit_handler)>(dlsym(x11, "XSetIOErrorExitHandler"));
+  set(&OnXConnectionLost);
+}
+
+// SDL wakes its own event wait with a message to the window sent over a
+// second connection to the server; the server may take that message after the
+// window is gone, at the end of a run, and Xlib's default answer to the error
+// is to end the process with status 1. That one error is let pass; any other
+// goes on to the handler there was before. Set before SDL starts its video,
+// so that SDL keeps it under its own and puts it back when it ends.
+XErrorHandler g_previous_x_error_handler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return g_previous_x_error_handler ? g_previous_x_error_handler(display, error) : 0;
+}
+
+void PassLateWakeUpErrors() {
+  if (!SDL_getenv("DISPLAY")) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  auto set =
+      x11 ? reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(x11, "XSetErrorHandler")) : nullptr;
+  if (set) g_previous_x_error_handler = set(&OnXError);
+}
+
+// Runs SDL calls that may talk to the display; false when the connection is
+// lost, in them or before.
+template <typename Calls>
+bool XCall(const Calls& calls) {
+  if (g_x.lost) return false;
+  if (setjmp(g_x.back) != 0) return false;
+  g_x.armed = true;
+  calls();
+  g_x.armed = false;
+  return true;
 }
 
 // Whether an OpenGL renderer draws through a rasterizer on the CPU (a machine
@@ -264,7 +367,10 @@ class WindowFrontEnd final : public FrontEnd {
   uint64_t now_ms() override { return elapsed_ms(); }
   void sleep_ms(uint32_t ms) override;
   void present() override { show_frame(); }
-  void tone(uint32_t hz) override { speaker_.tone(hz); }
+  void tone(uint32_t hz) override {
+    // Starting the sound can reach the display.
+    if (!XCall([this, hz] { speaker_.tone(hz); })) lost_ = true;
+  }
   void silence() override { speaker_.silence(); }
 
  private:
@@ -295,6 +401,8 @@ class WindowFrontEnd final : public FrontEnd {
   interactive::PointerPlace pointer_place() const;
   // Hands what the keyboard pointer made to the input sequencing.
   void queue_pointer_events();
+  // The display went away: the run ends as when the window is closed.
+  void display_lost();
 
   ShownState shown_state() const;
   bool frame_wanted() const { return window_dirty_ || shown_state() != presented_; }
@@ -341,6 +449,8 @@ class WindowFrontEnd final : public FrontEnd {
   bool host_pointer_hidden_ = false;
 
   bool closed_ = false;
+  bool lost_ = false;       // the display is gone: SDL's video is not called again
+  bool oversized_ = false;  // shrinking back to the largest size: nothing is drawn
   uint64_t closed_at_ms_ = 0;
 
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -355,10 +465,13 @@ WindowFrontEnd::~WindowFrontEnd() {
       std::fprintf(stderr, "morvanel: the recording %s could not be written in full\n",
                    options_.record_path.c_str());
   }
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
-  if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (lost_) return;
+  XCall([this] {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  });
 }
 
 bool WindowFrontEnd::open(std::string& error) {
@@ -366,11 +479,16 @@ bool WindowFrontEnd::open(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The focusing click is dropped here, on every system alike.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (!StartVideo()) {
-    error = "no display to open a window on; to run without one, use --headless";
+  PassLateWakeUpErrors();
+  std::string reason;
+  if (!StartVideo(reason)) {
+    error = "no display to open a window on";
+    if (!reason.empty()) error += " (" + reason + ")";
+    error += "; to run without one, use --headless";
     return false;
   }
   sdl_started_ = true;
+  CatchLostXConnection();
   if (!start_recording(error)) return false;
 
   int scale = options_.scale;
@@ -392,6 +510,7 @@ bool WindowFrontEnd::open(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, interactive::kFaceWidth / 2, interactive::kFaceHeight / 2);
+  SDL_SetWindowMaximumSize(window_, kMaxWindowWidth, kMaxWindowHeight);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ && !SDL_getenv("SDL_RENDER_DRIVER") && RastersInSoftware(renderer_)) {
     SDL_DestroyRenderer(renderer_);
@@ -516,9 +635,15 @@ bool WindowFrontEnd::wait_for_events(int limit_ms) {
   const int next_step = keyboard_pointer_.wait_limit_ms(SDL_GetTicks());
   if (next_step >= 0) limit_ms = std::min(limit_ms, std::max(next_step, 1));
   if (limit_ms <= 0) return false;
-  const bool arrived = SDL_WaitEventTimeout(nullptr, limit_ms) == 1;
+  if (lost_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(limit_ms));
+    return false;
+  }
+  bool arrived = false;
+  if (!XCall([&arrived, limit_ms] { arrived = SDL_WaitEventTimeout(nullptr, limit_ms) == 1; }))
+    lost_ = true;
   last_host_pump_ = std::chrono::steady_clock::now();
-  return arrived;
+  return arrived || lost_;
 }
 
 bool WindowFrontEnd::take_events(PollKind poll, bool pump_host) {
@@ -526,7 +651,7 @@ bool WindowFrontEnd::take_events(PollKind poll, bool pump_host) {
     // The exit procedures run with the window gone; only a poll for input that
     // can never come is cut short. What the host still sends is dropped, so
     // the event wait waits.
-    SDL_PumpEvents();
+    if (!lost_ && !XCall([] { SDL_PumpEvents(); })) lost_ = true;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (poll != PollKind::kOther && elapsed_ms() - closed_at_ms_ > kClosedPollGraceMs)
       throw Halt(kCtrlBreakExitCode);
@@ -536,13 +661,18 @@ bool WindowFrontEnd::take_events(PollKind poll, bool pump_host) {
   // enough for polls that come back to back, and the event wait pumps too.
   const auto now = std::chrono::steady_clock::now();
   if (pump_host && now - last_host_pump_ >= std::chrono::milliseconds(1)) {
-    SDL_PumpEvents();
+    if (!XCall([] { SDL_PumpEvents(); })) lost_ = true;
     last_host_pump_ = now;
   }
-  follow_program_moves();
-  SDL_Event event;
-  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-    translate(event);
+  if (lost_) {
+    display_lost();
+  } else {
+    follow_program_moves();
+    SDL_Event event;
+    while (!lost_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      translate(event);
+    if (lost_) display_lost();
+  }
   keyboard_pointer_.tick(SDL_GetTicks(), pointer_place(), pointer_events_);
   queue_pointer_events();
   if (StopRequested()) close_requested();
@@ -565,7 +695,7 @@ void WindowFrontEnd::follow_program_moves() {
   if (SDL_GetMouseFocus() != window_) return;
   int point_x = 0, point_y = 0;
   map_.to_window(machine_.mouse.x(), machine_.mouse.y(), point_x, point_y);
-  SDL_WarpMouseInWindow(window_, point_x, point_y);
+  if (!XCall([&] { SDL_WarpMouseInWindow(window_, point_x, point_y); })) lost_ = true;
 }
 
 void WindowFrontEnd::translate(const SDL_Event& event) {
@@ -679,15 +809,38 @@ void WindowFrontEnd::queue_pointer_events() {
 void WindowFrontEnd::close_requested() {
   if (closed_) return;
   closed_ = true;
-  SDL_HideWindow(window_);
+  if (!lost_ && !XCall([this] { SDL_HideWindow(window_); })) lost_ = true;
   if (recorder_)
     recorder_->comment(
         "the window was closed here, which ended the run; a replay goes on waiting for input");
 }
 
+void WindowFrontEnd::display_lost() {
+  if (closed_) return;
+  lost_ = true;
+  std::fputs(
+      "morvanel: the connection to the display was lost; the run ends as when the window "
+      "is closed\n",
+      stderr);
+  if (recorder_)
+    recorder_->comment(
+        "the display was lost here, which ended the run; a replay goes on waiting for input");
+  closed_ = true;
+}
+
 void WindowFrontEnd::refresh_geometry() {
   int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
   SDL_GetWindowSize(window_, &window_w, &window_h);
+  // Another client can size the window past its largest (without a window
+  // manager nothing holds it to the hints); it is sized back before anything
+  // is drawn at that size.
+  oversized_ = window_w > kMaxWindowWidth || window_h > kMaxWindowHeight;
+  if (oversized_) {
+    const int w = std::min(window_w, kMaxWindowWidth), h = std::min(window_h, kMaxWindowHeight);
+    if (!XCall([&] { SDL_SetWindowSize(window_, w, h); })) lost_ = true;
+    SDL_GetWindowSize(window_, &window_w, &window_h);
+    oversized_ = window_w > kMaxWindowWidth || window_h > kMaxWindowHeight;
+  }
   if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) {
     out_w = window_w;
     out_h = window_h;
@@ -699,7 +852,10 @@ void WindowFrontEnd::refresh_geometry() {
 
 void WindowFrontEnd::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!XCall([&] { SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); })) {
+    lost_ = true;
+    return;
+  }
   refresh_geometry();
 }
 
@@ -707,7 +863,7 @@ void WindowFrontEnd::update_host_pointer(int point_x, int point_y) {
   const bool over = map_.over_picture(point_x, point_y);
   if (over == host_pointer_hidden_) return;
   host_pointer_hidden_ = over;
-  SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
+  if (!XCall([over] { SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE); })) lost_ = true;
 }
 
 ShownState WindowFrontEnd::shown_state() const {
@@ -723,7 +879,7 @@ ShownState WindowFrontEnd::shown_state() const {
 }
 
 int WindowFrontEnd::ms_until_frame_due() const {
-  if (!frame_wanted()) return -1;
+  if (!frame_wanted() || oversized_ || lost_) return -1;
   const double left = frame_interval_ms_ - elapsed_frame_ms();
   return left <= 0 ? 0 : int(std::ceil(left));
 }
@@ -738,7 +894,7 @@ void WindowFrontEnd::present_if_due(bool input_handed_over) {
 }
 
 void WindowFrontEnd::show_frame() {
-  if (closed_ || (!texture_ && !surface_)) return;
+  if (closed_ || lost_ || oversized_ || (!texture_ && !surface_)) return;
   // Frames are paced from their start, so that the time a present takes does
   // not stretch the interval between them.
   const auto started = std::chrono::steady_clock::now();
@@ -752,16 +908,20 @@ void WindowFrontEnd::show_frame() {
       interactive::InvertTextCell(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
                                   state.cursor_y);
   }
-  if (surface_) {
-    surface_->present(rgb_.data(), window_dirty_);
-  } else {
-    SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 3);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const interactive::Rect& picture = map_.picture();
-    const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
-    SDL_RenderPresent(renderer_);
+  const interactive::Rect& picture = map_.picture();
+  const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
+  const bool shown = surface_
+                         ? XCall([this] { surface_->present(rgb_.data(), window_dirty_); })
+                         : XCall([this, &destination] {
+                             SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 3);
+                             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+                             SDL_RenderClear(renderer_);
+                             SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+                             SDL_RenderPresent(renderer_);
+                           });
+  if (!shown) {
+    lost_ = true;
+    return;
   }
   if (latency_) latency_->frame(state.cursor_visible, started);
   presented_ = state;

@@ -79,6 +79,23 @@ class RecordScenario : public XSessionTest<RecordScenario> {
     MoveTo(p.x, p.y);
     X("click 1");
   }
+  // The run's first click, again while the module stays at the step it was
+  // at (the window drops the click it takes for the one that gave it focus);
+  // then the step it should lead to. A click taken moves the module on at
+  // once, so a slow run is never clicked twice.
+  bool FirstClickAt(Point p, uint16_t code) {
+    auto step = [this] {
+      const std::string area = ReadFile(dir_ / "comm");
+      return area.size() >= 4 ? area.substr(2, 2) : std::string();
+    };
+    MoveTo(p.x, p.y);
+    const std::string before = step();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      X("click 1");
+      if (WaitUntil([&] { return step() != before; }, 5s)) break;
+    }
+    return WaitStep(code);
+  }
 
   // The window's picture as the screen shows it, one pixel per picture pixel.
   RgbImage WindowPicture() {
@@ -121,8 +138,7 @@ TEST_F(RecordScenario, ReplayOfATitleTwoItemsAndExitGivesTheSameRun) {
     FAIL() << "no window appeared: " << err;
   }
   ASSERT_TRUE(WaitStep(0x0C09)) << "the title never polled";
-  ClickAt(kTitleStart);
-  ASSERT_TRUE(WaitStep(0x0E13)) << "the board never polled";
+  ASSERT_TRUE(FirstClickAt(kTitleStart, 0x0E13)) << "the board never polled";
   for (const auto& [k, drop] : {std::pair{2, Point{200, 150}}, std::pair{5, Point{420, 90}}}) {
     SCOPED_TRACE("item " + std::to_string(k));
     ClickAt(ItemCentre(k));
@@ -147,11 +163,20 @@ TEST_F(RecordScenario, ReplayOfATitleTwoItemsAndExitGivesTheSameRun) {
     }
   }
   MoveTo(kBoardExit.x, kBoardExit.y);
-  std::this_thread::sleep_for(200ms);
-  const RgbImage last_screen = WindowPicture();
+  // Once the arrow stands on Exit the window has taken everything before.
+  RgbImage last_screen;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        last_screen = WindowPicture();
+        return last_screen.width == 640 &&
+               last_screen.pixel(kBoardExit.x, kBoardExit.y) == 0x000000u &&
+               last_screen.pixel(kBoardExit.x + 1, kBoardExit.y + 3) == 0xFFFFFFu;
+      },
+      20s, 50ms))
+      << "the arrow never reached Exit";
   ASSERT_EQ(last_screen.width, 640);
   X("click 1");
-  const std::optional<int> recorded_status = WaitExit(pid_, 10s);
+  const std::optional<int> recorded_status = WaitExit(pid_, 20s);
   pid_ = -1;
   ASSERT_TRUE(recorded_status.has_value()) << "the window run did not end";
   EXPECT_EQ(*recorded_status, 0) << ReadFile(dir_ / "recorded.err");

@@ -15,6 +15,7 @@
 //   held            poll until a button is held; prints "held B X Y"
 //   sound HZ        the speaker sounds   nosound     and stops
 //   halt N          end with exit code N
+//   exitproc        install an exit procedure that prints "exit procedure N", N the exit code
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -138,6 +139,11 @@ void ProbeModule() {
       mv::ReadKey();
     } else if (command == "idle") {
       for (;;) mv::KeyPressed();
+    } else if (command == "exitproc") {
+      m.dos.exit_proc = [&m, saved = m.dos.exit_proc] {
+        Say("exit procedure " + std::to_string(m.dos.exit_code));
+        m.dos.exit_proc = saved;
+      };
     } else if (command == "halt") {
       throw mv::Halt(next_number());
     } else {

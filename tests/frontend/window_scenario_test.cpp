@@ -128,14 +128,15 @@ class WindowScenario : public XSessionTest<WindowScenario> {
     args.push_back("--");
     std::istringstream in(words);
     for (std::string w; in >> w;) args.push_back(w);
+    fs::remove(dir_ / "comm");  // a step of an earlier run is no sign of this one
     pid_ = Spawn(args, dir_ / "out.txt", dir_ / "err.txt");
     ASSERT_GT(pid_, 0);
     window_ = FindWindow(pid_);
-    ASSERT_FALSE(window_.empty()) << "no window appeared";
+    ASSERT_FALSE(window_.empty()) << "no window appeared: " << Err();
 #endif
   }
 
-  bool WaitStep(uint16_t code, std::chrono::milliseconds limit = 10s) {
+  bool WaitStep(uint16_t code, std::chrono::milliseconds limit = 20s) {
     return mv::test::WaitStep(dir_ / "comm", code, limit);
   }
 
@@ -146,7 +147,7 @@ class WindowScenario : public XSessionTest<WindowScenario> {
     MovePointer(window_, p.window_x(x), p.window_y(y));
   }
 
-  std::optional<int> Finish(std::chrono::milliseconds limit = 10s) {
+  std::optional<int> Finish(std::chrono::milliseconds limit = 20s) {
     std::optional<int> status = WaitExit(pid_, limit);
     pid_ = -1;
     return status;
@@ -172,6 +173,32 @@ class WindowScenario : public XSessionTest<WindowScenario> {
     return shot;
   }
 
+  // The window once the screen shows what the check wants (a frame may still
+  // be on its way); the last one read when that never comes.
+  template <typename Check>
+  RgbImage ShotWhen(Check check) {
+    RgbImage shot;
+    WaitUntil([&] { return check(shot = Shot()); }, 20s, 50ms);
+    return shot;
+  }
+
+  // Clicks until the program ends: a click the window takes for the one that
+  // gave it focus is dropped, and more clicks on a button that ends the run
+  // do no harm.
+  std::optional<int> ClickToEnd() {
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 4 && !status; ++attempt) {
+      X("click 1");
+      if (WaitUntil([&] { return Exited(); }, 5s)) status = Finish();
+    }
+    return status ? status : Finish();
+  }
+  bool Exited() const {
+    siginfo_t ended{};
+    return waitid(P_PID, id_t(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           ended.si_pid == pid_;
+  }
+
   // The same module run headless, to the same point: the screen it should show.
   RgbImage Expected(const std::string& words, const std::string& script_before_shot) {
 #ifdef WINDOW_PROBE_BINARY
@@ -184,7 +211,7 @@ class WindowScenario : public XSessionTest<WindowScenario> {
     std::istringstream in(words);
     for (std::string w; in >> w;) args.push_back(w);
     const pid_t pid = Spawn(args, dir_ / "expected.out", dir_ / "expected.err");
-    WaitExit(pid, 10s);
+    WaitExit(pid, 30s);
     const fs::path ppm = dir_ / "expected.ppm";
     if (!Shell("pngtopnm " + png.string() + " > " + ppm.string() + " 2>/dev/null")) return {};
     return ReadPpm(ppm);
@@ -228,12 +255,15 @@ Comparison Compare(const RgbImage& shot, const Placement& p, const RgbImage& exp
 TEST_F(WindowScenario, GraphicsPageShowsSharpInTheMonitorsShapeWithTheDriversArrow) {
   StartProbe("graphics mouse setpos 300 200 step 0101 waitkey halt 3");
   ASSERT_TRUE(WaitStep(0x0101));
-  const RgbImage shot = Shot();
-  ASSERT_EQ(shot.width, kWindowW);
-  ASSERT_EQ(shot.height, kWindowH);
   const RgbImage expected = Expected("graphics mouse setpos 300 200 waitkey halt 3", "wait 5");
   ASSERT_EQ(expected.width, 640);
   const Placement p;
+  const RgbImage shot = ShotWhen([&](const RgbImage& s) {
+    return s.width == kWindowW && s.height == kWindowH &&
+           Compare(s, p, expected, 300, 200).mismatches == 0;
+  });
+  ASSERT_EQ(shot.width, kWindowW);
+  ASSERT_EQ(shot.height, kWindowH);
   const Comparison c = Compare(shot, p, expected, 300, 200);
   EXPECT_EQ(c.mismatches, 0);
   EXPECT_EQ(c.foreign_colours, 0) << "blurred";
@@ -249,9 +279,12 @@ TEST_F(WindowScenario, FatalMessageInTextModeShowsAndReachesStandardError) {
   const std::string words = "text fatal step 0101 waitkey";
   StartProbe(words);
   ASSERT_TRUE(WaitStep(0x0101));
-  const RgbImage shot = Shot();
   const RgbImage expected = Expected(words, "wait 5");
   ASSERT_EQ(expected.width, 640);
+  const RgbImage shot = ShotWhen([&](const RgbImage& s) {
+    return s.width == kWindowW && Compare(s, Placement{}, expected, -100, -100).mismatches == 0;
+  });
+  ASSERT_EQ(shot.width, kWindowW);
   const Comparison c = Compare(shot, Placement{}, expected, -100, -100);
   EXPECT_EQ(c.mismatches, 0);
   EXPECT_EQ(c.foreign_colours, 0);
@@ -260,8 +293,14 @@ TEST_F(WindowScenario, FatalMessageInTextModeShowsAndReachesStandardError) {
   EXPECT_NE(Err().find("Cannot found variable PONDX in program!\n"), std::string::npos) << Err();
 }
 
+// Where a test clicks first, the probe waits in a Delay before its step: the
+// window takes its focus at its first look at the host's events, and a press
+// within 60 ms of that is the focusing click, which the window drops. A Delay
+// takes the events as it waits, so a press sent once the step is there is
+// the learner's. A "delay 1" after the probe resets or confines the pointer
+// likewise lets the window follow it before the test moves it.
 TEST_F(WindowScenario, QuickClicksReachTheModuleWithTheButtonSeenDown) {
-  StartProbe("mouse step 0101 clicks 3 halt 7");
+  StartProbe("mouse delay 100 step 0101 clicks 3 halt 7");
   ASSERT_TRUE(WaitStep(0x0101));
   const Placement p;
   MoveTo(p, 100, 109);
@@ -273,12 +312,20 @@ TEST_F(WindowScenario, QuickClicksReachTheModuleWithTheButtonSeenDown) {
 
 TEST_F(WindowScenario, PointerGoesOnFromWhereTheModulePutItAndStaysInItsRange) {
   StartProbe(
-      "mouse step 0101 waitmove setpos 100 100 step 0102 waitmove "
-      "range 50 50 200 150 step 0103 waitmove halt 5");
+      "mouse delay 1 step 0101 waitmove setpos 100 100 step 0102 waitmove "
+      "range 50 50 200 150 delay 1 step 0103 waitmove halt 5");
   ASSERT_TRUE(WaitStep(0x0101));
   const Placement p;
   MoveTo(p, 350, 175);
   ASSERT_TRUE(WaitStep(0x0102));
+  // The host pointer stands where the module put it, so the window has
+  // followed the module before the pointer moves on.
+  const ScreenRect window = WindowOnScreen(window_);
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto at = PointerOnScreen();
+    return at && (at->first - window.left) * 640 / kWindowW == 100 &&
+           (at->second - window.top - p.top) * 350 / p.h == 100;
+  })) << "the pointer was not placed";
   X("mousemove_relative 20 0");  // 10 picture pixels right of where the module put it
   ASSERT_TRUE(WaitStep(0x0103));
   X("mousemove --window " + window_ + " 1200 900");
@@ -358,21 +405,25 @@ TEST_F(WindowScenario, CtrlBreakAndClosingTheWindowEndTheProgramAlike) {
       X(c.xdotool);
     else
       ASSERT_TRUE(AskWindowToClose(std::stoul(window_)));
-    EXPECT_EQ(Finish(5s), 255);
+    EXPECT_EQ(Finish(), 255) << Err();
   }
 }
 
 TEST_F(WindowScenario, ResizedWindowKeepsTheShapeLetterboxedAndThePointerMapped) {
-  const std::string words = "graphics mouse hide step 0101 clicks 1 halt 0";
+  const std::string words = "graphics mouse hide delay 100 step 0101 clicks 1 halt 0";
   StartProbe(words);
   ASSERT_TRUE(WaitStep(0x0101));
+  const RgbImage expected = Expected(words, "wait 5");
+  ASSERT_EQ(expected.width, 640);
   X("windowsize " + window_ + " 1000 1000");
-  std::this_thread::sleep_for(300ms);
-  const RgbImage shot = Shot();
+  const Placement p{180, 260, 640, 480};
+  const RgbImage shot = ShotWhen([&](const RgbImage& s) {
+    return s.width == 1000 && s.height == 1000 &&
+           Compare(s, p, expected, -100, -100).mismatches == 0;
+  });
   ASSERT_EQ(shot.width, 1000);
   ASSERT_EQ(shot.height, 1000);
-  const Placement p{180, 260, 640, 480};
-  const Comparison c = Compare(shot, p, Expected(words, "wait 5"), -100, -100);
+  const Comparison c = Compare(shot, p, expected, -100, -100);
   EXPECT_EQ(c.mismatches, 0);
   EXPECT_EQ(c.foreign_colours, 0);
   for (const auto& border : {std::pair{10, 500}, {990, 500}, {500, 10}, {500, 990}})
@@ -383,6 +434,97 @@ TEST_F(WindowScenario, ResizedWindowKeepsTheShapeLetterboxedAndThePointerMapped)
   EXPECT_EQ(Out(), (std::vector<std::string>{"click 1 400 200"}));
 }
 
+// A window sized by another client far past its largest (here without a
+// window manager to hold it to the hints) is sized back to the largest, and
+// goes on showing the picture and taking input.
+TEST_F(WindowScenario, WindowSizedPastItsLargestComesBackToIt) {
+  const std::string words = "graphics mouse hide delay 100 step 0101 clicks 1 halt 0";
+  StartProbe(words);
+  ASSERT_TRUE(WaitStep(0x0101));
+  const RgbImage expected = Expected(words, "wait 5");
+  ASSERT_EQ(expected.width, 640);
+  X("windowsize " + window_ + " 33000 33000");
+  constexpr int kLargestW = 640 * 16, kLargestH = 480 * 16;  // as --scale 16 opens it
+  ScreenRect window;
+  EXPECT_TRUE(WaitUntil([&] {
+    window = WindowOnScreen(window_);
+    return window.width == kLargestW && window.height == kLargestH;
+  })) << window.width
+      << " x " << window.height << "; " << Err();
+  // Only the window's top left part is on the screen; it shows the checker.
+  const Placement p{0, 0, kLargestW, kLargestH};
+  auto shows_checker = [&] {
+    const RgbImage screen = ReadScreen(dir_ / "screen.ppm");
+    for (const auto& [x, y] : {std::pair{20, 21}, {21, 21}, {60, 40}, {61, 40}}) {
+      const int screen_x = window.left + p.window_x(x), screen_y = window.top + p.window_y(y);
+      if (screen_x < 0 || screen_y < 0 || screen_x >= screen.width || screen_y >= screen.height ||
+          screen.pixel(screen_x, screen_y) != expected.pixel(x, y))
+        return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(WaitUntil(shows_checker)) << "the picture is not shown";
+  MoveTo(p, 12, 9);
+  X("click 1");
+  EXPECT_EQ(Finish(), 0) << Err();
+  EXPECT_EQ(Out(), (std::vector<std::string>{"click 1 12 9"}));
+}
+
+// A lost display ends the run as closing the window does: the exit
+// procedures run and see 255, the status is 255 and the trace is whole. Each
+// case has a display of its own, since some end it.
+TEST_F(WindowScenario, LostDisplayEndsTheRunAsClosingTheWindowDoes) {
+  struct Case {
+    const char* name;
+    bool lesson;      // the lesson at its title, else the probe polling
+    bool end_server;  // else another client kills the window's connection
+  };
+  const Case cases[] = {
+      {"the X server ends", false, true},
+      {"another client kills the window's connection", false, false},
+      {"the X server ends under the lesson", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path trace = dir_ / "trace";
+    fs::remove(trace);
+    ScopedDisplay display;
+    ASSERT_FALSE(display.name().empty());
+    if (c.lesson) {
+#ifdef MORVANEL_BINARY
+      if (!fs::exists(fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en" / "A-2.pcx"))
+        continue;
+      fs::remove(dir_ / "comm");
+      pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--comm-area", (dir_ / "comm").string(),
+                    "--trace", trace.string()},
+                   dir_ / "out.txt", dir_ / "err.txt");
+      window_ = FindWindow(pid_);
+      ASSERT_FALSE(window_.empty()) << Err();
+      ASSERT_TRUE(WaitStep(0x0C09));
+#else
+      continue;
+#endif
+    } else {
+      StartProbe("exitproc mouse step 0101 idle", {"--trace", trace.string()});
+      ASSERT_TRUE(WaitStep(0x0101));
+    }
+    if (c.end_server)
+      display.End();
+    else
+      X("windowkill " + window_);
+    EXPECT_EQ(Finish(), 255) << Err();
+    const std::string traced = ReadFile(trace);
+    if (c.lesson) {
+      EXPECT_NE(traced.find("\n0C09\n"), std::string::npos) << traced;
+      EXPECT_TRUE(traced.ends_with("\nexit 255\n")) << traced;
+    } else {
+      EXPECT_EQ(Out(), (std::vector<std::string>{"exit procedure 255"}));
+      EXPECT_EQ(traced, "0101\nexit 255\n");
+    }
+    EXPECT_NE(Err().find("the connection to the display was lost"), std::string::npos) << Err();
+  }
+}
+
 #ifdef MORVANEL_BINARY
 // The lesson itself: its title screen as the headless run shoots it, with the
 // arrow where the lesson put it (inside Start); Enter starts the board, and
@@ -391,6 +533,7 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
   const fs::path pictures = fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
   if (!fs::exists(pictures / "A-2.pcx")) GTEST_SKIP() << "no picture set at " << pictures;
   auto start = [this] {
+    fs::remove(dir_ / "comm");
     pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--scale", std::to_string(kScale), "--comm-area",
                   (dir_ / "comm").string()},
                  dir_ / "out.txt", dir_ / "err.txt");
@@ -398,17 +541,20 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
     return !window_.empty() && WaitStep(0x0C09);
   };
   ASSERT_TRUE(start());
-  const RgbImage shot = Shot();
   const fs::path script = dir_ / "title.script", png = dir_ / "title.png";
   std::ofstream(script) << "wait-step 0C09\nshot " << png.string() << "\n";
   WaitExit(Spawn({MORVANEL_BINARY, "--headless", "--lang", "en", "--script", script.string(),
                   "--module-dir", dir_.string()},
                  dir_ / "headless.out", dir_ / "headless.err"),
-           30s);
+           60s);
   ASSERT_TRUE(Shell("pngtopnm " + png.string() + " > " + (dir_ / "title.ppm").string()));
   const RgbImage expected = ReadPpm(dir_ / "title.ppm");
   ASSERT_EQ(expected.width, 640);
   const Placement p;
+  const RgbImage shot = ShotWhen([&](const RgbImage& s) {
+    return s.width == kWindowW && Compare(s, p, expected, 75, 312).mismatches == 0;
+  });
+  ASSERT_EQ(shot.width, kWindowW);
   const Comparison c = Compare(shot, p, expected, 75, 312);
   EXPECT_EQ(c.mismatches, 0);
   EXPECT_EQ(c.foreign_colours, 0);
@@ -422,8 +568,7 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
 
   ASSERT_TRUE(start());
   MoveTo(p, 549, 312);
-  X("click 1");
-  EXPECT_EQ(Finish(), 0);
+  EXPECT_EQ(ClickToEnd(), 0);
 }
 
 // Where the keyboard has put the pointer, kept beside the program: each arrow
@@ -574,14 +719,30 @@ TEST_F(DesktopFit, WithoutScaleTheWindowIsTheLargestWholeStepThatFits) {
 #endif
 }
 
+// Without a display, or with one no server answers for, one line names
+// --headless and gives SDL's reason.
 TEST_F(WindowScenario, WithoutADisplayOneLineNamesHeadless) {
 #ifdef WINDOW_PROBE_BINARY
-  const pid_t pid = Spawn({WINDOW_PROBE_BINARY, "--", "halt", "0"}, dir_ / "out.txt",
-                          dir_ / "err.txt", /*without_display=*/true);
-  EXPECT_EQ(WaitExit(pid, 10s), 2);
-  const std::vector<std::string> lines = Lines(Err());
-  ASSERT_EQ(lines.size(), 1u) << Err();
-  EXPECT_NE(lines[0].find("--headless"), std::string::npos) << lines[0];
+  const std::string suite_display = std::getenv("DISPLAY");
+  // The leak checker of a sanitizer build lists the suppressions it used on
+  // standard error: not the program's line.
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  setenv("LSAN_OPTIONS", (std::string(lsan ? lsan : "") + ":print_suppressions=0").c_str(), 1);
+  for (const char* display : {"", ":65000"}) {
+    SCOPED_TRACE(*display ? display : "no DISPLAY");
+    setenv("DISPLAY", display, 1);
+    const pid_t pid = Spawn({WINDOW_PROBE_BINARY, "--", "halt", "0"}, dir_ / "out.txt",
+                            dir_ / "err.txt", /*without_display=*/!*display);
+    setenv("DISPLAY", suite_display.c_str(), 1);
+    EXPECT_EQ(WaitExit(pid, 20s), 2);
+    const std::vector<std::string> lines = Lines(Err());
+    ASSERT_EQ(lines.size(), 1u) << Err();
+    EXPECT_NE(lines[0].find("no display to open a window on ("), std::string::npos) << lines[0];
+    if (*display) {
+      EXPECT_NE(lines[0].find("(x11: "), std::string::npos) << lines[0];
+    }
+    EXPECT_NE(lines[0].find("--headless"), std::string::npos) << lines[0];
+  }
 #endif
 }
 

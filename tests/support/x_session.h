@@ -18,11 +18,13 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/scenario.h"
@@ -53,6 +55,55 @@ inline std::string Capture(const std::string& command) {
 
 inline bool Shell(const std::string& command) {
   return std::system(command.c_str()) == 0;
+}
+
+// A run of an X client: whether it succeeded, its output (without the
+// trailing newline) and its standard error.
+struct XRun {
+  bool ok = false;
+  std::string out, err;
+};
+
+// Runs an X client, again when it could not connect. A connection can be
+// refused while the server is busy with another client's going (an X server
+// resets itself when its last client leaves, and one that connects meanwhile
+// is turned away: the display below is started not to, but a client that
+// cannot connect has done nothing, so trying again is always safe). Any
+// other failure is the client's answer and is returned at once.
+inline XRun RunX(const std::string& command, int attempts = 6) {
+  char err_path[] = "/tmp/x-client-err-XXXXXX";
+  const int err_fd = mkstemp(err_path);
+  if (err_fd < 0) return {};
+  close(err_fd);
+  XRun run;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50 << attempt));
+    run = {};
+    if (FILE* pipe = popen((command + " 2>" + err_path).c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+      run.ok = pclose(pipe) == 0;
+    }
+    std::ifstream err_file(err_path);
+    run.err.assign(std::istreambuf_iterator<char>(err_file), std::istreambuf_iterator<char>());
+    while (!run.out.empty() && (run.out.back() == '\n' || run.out.back() == ' '))
+      run.out.pop_back();
+    if (run.ok || run.err.find("open display") == std::string::npos) break;
+  }
+  unlink(err_path);
+  return run;
+}
+
+// Waits, polling, until the condition holds; whether it did within the limit.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20),
+               std::chrono::milliseconds every = std::chrono::milliseconds(20)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(every);
+  }
 }
 
 // Starts a program with standard output and error going to files; -1 when it
@@ -108,20 +159,23 @@ inline RgbImage ReadPpm(const fs::path& path) {
   return image;
 }
 
-// A display of its own for the suite.
+// A virtual X display: the suite's own, or one a test ends itself.
 class VirtualDisplay {
  public:
   // Its name (":N"), or nothing when Xvfb did not start.
-  static std::string Start(const std::string& screen = "1600x1200x24") {
+  std::string Start(const std::string& screen = "1600x1200x24") {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Without -noreset the server resets whenever its last client leaves, and
+    // refuses whoever connects meanwhile: the program starting while a
+    // test's xdotool has just ended, which then finds no display.
     std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(pipe_fds[1]),
                                      "-screen",   "0",          screen,
-                                     "-nolisten", "tcp"};
+                                     "-nolisten", "tcp",        "-noreset"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -134,15 +188,44 @@ class VirtualDisplay {
     close(pipe_fds[0]);
     return number.empty() ? std::string() : ":" + number;
   }
-  static void Stop() {
+  void Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    WaitExit(pid_, std::chrono::seconds(10));  // killed past it
     pid_ = -1;
   }
 
  private:
-  static inline pid_t pid_ = -1;
+  pid_t pid_ = -1;
+};
+
+inline VirtualDisplay& SuiteDisplay() {
+  static VirtualDisplay display;
+  return display;
+}
+
+// A display of the test's own while it lives, with DISPLAY pointing at it.
+class ScopedDisplay {
+ public:
+  ScopedDisplay() {
+    if (const char* outer = std::getenv("DISPLAY")) outer_ = outer;
+    name_ = display_.Start();
+    if (!name_.empty()) setenv("DISPLAY", name_.c_str(), 1);
+  }
+  ~ScopedDisplay() {
+    display_.Stop();
+    setenv("DISPLAY", outer_.c_str(), 1);
+  }
+  ScopedDisplay(const ScopedDisplay&) = delete;
+  ScopedDisplay& operator=(const ScopedDisplay&) = delete;
+
+  const std::string& name() const { return name_; }
+  // Ends the X server, as a crash of it or the end of a session would.
+  void End() { display_.Stop(); }
+
+ private:
+  VirtualDisplay display_;
+  std::string name_, outer_;
 };
 
 // Checks for the tools, then starts the display and points DISPLAY at it.
@@ -153,7 +236,7 @@ inline std::string StartXSession(std::initializer_list<const char*> tools,
   for (const char* tool : tools)
     if (!OnPath(tool)) missing += std::string(" ") + tool;
   if (!missing.empty()) return missing;
-  const std::string display = VirtualDisplay::Start(screen);
+  const std::string display = SuiteDisplay().Start(screen);
   if (display.empty()) return " a working Xvfb";
   setenv("DISPLAY", display.c_str(), 1);
   return {};
@@ -171,7 +254,7 @@ class XSessionTest : public testing::Test {
     // No sound card is needed to hear nothing.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
-  static void TearDownTestSuite() { VirtualDisplay::Stop(); }
+  static void TearDownTestSuite() { SuiteDisplay().Stop(); }
 
   // A suite's own SetUp calls this first and returns when the test is skipped.
   void SetUp() override {
@@ -181,29 +264,23 @@ class XSessionTest : public testing::Test {
   static inline std::string missing_;  // " tool tool", or why the build cannot
 };
 
-// Waits until the module has written this step code in the shared area, and a
-// frame or more beyond, for the window's own follow-up.
+// Waits until the module has written this step code in the shared area.
 inline bool WaitStep(const fs::path& comm_area, uint16_t code,
-                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    const std::string area = ReadFile(comm_area);
-    if (area.size() >= 4 && (uint8_t(area[2]) | uint8_t(area[3]) << 8) == code) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+                     std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return WaitUntil(
+      [&] {
+        const std::string area = ReadFile(comm_area);
+        return area.size() >= 4 && (uint8_t(area[2]) | uint8_t(area[3]) << 8) == code;
+      },
+      limit, std::chrono::milliseconds(5));
 }
 
-// Runs xdotool and gives the program a moment to take the input in.
 // The program's window, once it is on the screen. The search is repeated
 // rather than left to xdotool's own waiting, which gives up with an X error
 // when a window it is looking at goes away meanwhile (SDL makes short-lived
 // ones at start); empty when the program ends first or the time runs out.
 inline std::string FindWindow(pid_t pid,
-                              std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                              std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
     siginfo_t ended{};  // looked at, not reaped: the caller still waits for the program
@@ -217,9 +294,11 @@ inline std::string FindWindow(pid_t pid,
   return {};
 }
 
+// Input goes to the server in order; what the program makes of it is waited
+// for by its own signs (a step code, the screen, its end), not for a while.
 inline void Xdotool(const std::string& args) {
-  ASSERT_TRUE(Shell("xdotool " + args)) << args;
-  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  const XRun run = RunX("xdotool " + args);
+  ASSERT_TRUE(run.ok) << "xdotool " << args << ": " << run.err;
 }
 
 inline void MovePointer(const std::string& window, int window_x, int window_y) {
@@ -233,7 +312,7 @@ struct ScreenRect {
 };
 
 inline ScreenRect WindowOnScreen(const std::string& window) {
-  const std::string info = Capture("xwininfo -id " + window);
+  const std::string info = RunX("xwininfo -id " + window).out;
   auto field = [&info](const std::string& name) {
     const size_t at = info.find(name);
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
@@ -245,8 +324,19 @@ inline ScreenRect WindowOnScreen(const std::string& window) {
 // The whole screen (a window's own visual need not be the screen's, so the
 // root is read), through ppm; empty when it could not be read.
 inline RgbImage ReadScreen(const fs::path& ppm) {
-  if (!Shell("xwd -root -silent | xwdtopnm > " + ppm.string() + " 2>/dev/null")) return {};
+  const fs::path xwd = fs::path(ppm).replace_extension(".xwd");
+  if (!RunX("xwd -root -silent -out " + xwd.string()).ok ||
+      !Shell("xwdtopnm " + xwd.string() + " > " + ppm.string() + " 2>/dev/null"))
+    return {};
   return ReadPpm(ppm);
+}
+
+// Where the pointer is on the screen; nothing when it could not be asked.
+inline std::optional<std::pair<int, int>> PointerOnScreen() {
+  const XRun run = RunX("xdotool getmouselocation --shell");
+  const size_t x = run.out.find("X="), y = run.out.find("Y=");
+  if (!run.ok || x == std::string::npos || y == std::string::npos) return std::nullopt;
+  return std::pair{std::atoi(run.out.c_str() + x + 2), std::atoi(run.out.c_str() + y + 2)};
 }
 
 }  // namespace mv::test
