@@ -28,7 +28,7 @@ class CommAreaFile {
   uint8_t* bytes() const { return bytes_; }
 
  private:
-  int fd_ = -1;
+  [[maybe_unused]] int fd_ = -1;  // unused where files cannot be mapped
   uint8_t* bytes_ = nullptr;
 };
 
