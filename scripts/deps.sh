@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   console-setup-linux
   netpbm xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
+  emscripten binaryen nodejs node-ws chromium
 )
 
 missing=()
