@@ -371,10 +371,14 @@
     });
   }
 
+  // Runs of the same code count once, as in a trace.
+  const stepCounts = {};
+  let anyStep = false;
   function step(code) {
-    if (code === lastStep && page.steps > 0) return;
+    if (code === lastStep && anyStep) return;
     lastStep = code;
-    ++page.steps;
+    anyStep = true;
+    stepCounts[code] = (stepCounts[code] || 0) + 1;
     tellHost({ type: 'step', code });
   }
 
@@ -391,7 +395,7 @@
     ended,
     // For the page's tests and benchmarks: read only.
     stats,
-    steps: 0,
+    stepCounts,
     get lastStep() {
       return lastStep;
     },

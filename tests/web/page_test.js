@@ -1,0 +1,99 @@
+// The page in headless Chromium against the native program: a whole attempt
+// played with real pointer and key events, the title, the board, a dragged
+// item and the verdict read back from the canvas and compared pixel for pixel
+// with the native headless shots of the same moves; then its exit code and
+// the module's files, and that a reload keeps them.
+//
+// node page_test.js SITE_DIR NATIVE_PROGRAM PICTURES_DIR
+'use strict';
+
+const assert = require('assert');
+const { Browser, serve, navigate } = require('./browser');
+const { LessonPage } = require('./lesson_page');
+const { nativeRun, compareWithShot } = require('./shots');
+
+const path = require('path');
+const [siteDir, nativeProgram, picturesRoot] = process.argv.slice(2).map((a) => path.resolve(a));
+
+// Items 1 to 7 of the board: x, y, width, height.
+const kItems = [[32, 48, 271, 71], [328, 48, 159, 63], [504, 48, 107, 55], [32, 152, 127, 55],
+  [176, 144, 79, 71], [272, 160, 112, 79], [544, 128, 64, 124]];
+const kTake = [90, 312];
+const kDrop = [10, 10];
+const kTitleExit = [550, 312];
+
+// The same moves for the native program, with a shot where the page is compared.
+function nativeScript() {
+  let s = 'wait-step 0C09\nshot title\nkey enter\nwait-step 0E13\nshot board\n';
+  kItems.forEach(([x, y, w, h], k) => {
+    s += `click left ${x + (w >> 1)} ${y + (h >> 1)}\nwait-step 151F\nclick left ${kTake[0]} ${kTake[1]}\nwait-step 1524\n`;
+    s += `move ${kDrop[0]} ${kDrop[1]}\nwait 20\n` + (k === 0 ? 'shot drag\n' : '');
+    s += 'down left\n' + (k < 6 ? 'wait-step 1918\n' : 'wait-step 191C\n') + 'up left\n';
+  });
+  s += 'wait 1500\nkey enter\nwait-step 0A3C\nkey esc\nwait-step 0C49\nshot verdict\nkey esc\n';
+  return s.replace(/^shot (\w+)$/gm, 'shot $1.png');
+}
+
+async function wholeAttempt(page, shots) {
+  await page.waitStep(0x0c09);
+  await page.waitForPicture(shots.title, compareWithShot, 'the title');
+  await page.expectStep(0x0e13, () => page.key('enter'));
+  await page.waitForPicture(shots.board, compareWithShot, 'the board');
+  for (let k = 0; k < kItems.length; ++k) {
+    const [x, y, w, h] = kItems[k];
+    await page.expectStep(0x151f, () => page.click(x + (w >> 1), y + (h >> 1)));
+    await page.expectStep(0x1524, () => page.click(...kTake));
+    await page.move(...kDrop);
+    if (k === 0) await page.waitForPicture(shots.drag, compareWithShot, 'the first item dragged');
+    await page.expectStep(k < 6 ? 0x1918 : 0x191c, () => page.down('left'));
+    await page.up('left');
+  }
+  await page.expectStep(0x0a3c, () => page.key('enter'));
+  await page.expectStep(0x0c49, () => page.key('esc'));
+  await page.waitForPicture(shots.verdict, compareWithShot, 'the verdict');
+  await page.key('esc');
+  return page.exitStatus();
+}
+
+(async () => {
+  const native = nativeRun(nativeProgram, picturesRoot + '/en', nativeScript(), ['save']);
+  assert.strictEqual(native.status, 0, 'the native run: ' + native.stderr);
+  for (const name of ['title', 'board', 'drag', 'verdict']) assert.ok(native.shots[name], 'native shot ' + name);
+
+  const site = await serve(siteDir);
+  const browser = await Browser.launch({ width: 1280, height: 720 });
+  try {
+    const session = await browser.newPage();
+    const page = new LessonPage(session);
+    await navigate(session, site.origin + '/index.html?lang=en&tail=save');
+    const status = await wholeAttempt(page, native.shots);
+    assert.strictEqual(status, native.status, 'exit status');
+    assert.strictEqual(await page.evaluate('morvanelPage.lastStep'), 0x0c49, 'last step code');
+
+    const files = await page.evaluate('(() => { const f = morvanelPage.moduleFiles(); const o = {}; for (const n in f) o[n] = Array.from(f[n]); return o; })()');
+    assert.deepStrictEqual(Object.keys(files).sort(), Object.keys(native.files).sort(), 'the module files');
+    for (const name of Object.keys(native.files))
+      assert.ok(Buffer.from(files[name]).equals(native.files[name]), name + ' as the native run wrote it');
+    assert.strictEqual(files['MORVANEL.ds'].length, 8846, 'the saved snapshot');
+    console.log('whole attempt: pictures, exit code ' + status + ' and module files as native');
+
+    // A reload starts afresh, with the files the first run left: the
+    // snapshot it saved is still whole (a start without save keeps it).
+    await navigate(session, site.origin + '/index.html?lang=en');
+    await page.waitStep(0x0c09);
+    const kept = await page.evaluate('(() => { const f = morvanelPage.moduleFiles(); return f["MORVANEL.ds"] ? f["MORVANEL.ds"].length : -1; })()');
+    assert.strictEqual(kept, 8846, 'the snapshot after a reload');
+    assert.deepStrictEqual(await page.evaluate('(() => { const f = morvanelPage.moduleFiles(); return Array.from(f["MORVANEL.ds"]); })()'),
+      Array.from(native.files['MORVANEL.ds']), 'the snapshot\'s bytes after a reload');
+    await page.click(...kTitleExit);
+    assert.strictEqual(await page.exitStatus(), 0);
+    console.log('reload: the module files were kept');
+  } finally {
+    await browser.close();
+    site.close();
+  }
+  console.log('1 passed, 0 failed');
+})().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
