@@ -32,7 +32,10 @@ if(EMSCRIPTEN)
   # morvanel.js for Node (node --no-experimental-fetch morvanel.js ...): the
   # host's files as they are, the exit status as the module's exit code.
   target_link_options(morvanel PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
-                      -sALLOW_MEMORY_GROWTH=1)
+                      -sALLOW_MEMORY_GROWTH=1
+                      "SHELL:--pre-js ${CMAKE_CURRENT_LIST_DIR}/node_environment.js")
+  set_property(TARGET morvanel APPEND PROPERTY LINK_DEPENDS
+               ${CMAKE_CURRENT_LIST_DIR}/node_environment.js)
 endif()
 if(MORVANEL_WINDOW AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/window.cpp AND UNIX AND NOT APPLE)
   # The window is a module the program loads only when a window is asked for,

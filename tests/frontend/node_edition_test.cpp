@@ -251,5 +251,28 @@ TEST_F(NodeEdition, RefusesTheSharedCommunicationAreaFile) {
       << run.err;
 }
 
+// Without --module-dir the module's files go beside the program: beside its
+// script, not beside Node.
+TEST_F(NodeEdition, ModuleFilesGoBesideTheScript) {
+  test::TempDir program_dir, run_dir;
+  const fs::path script = node_.leading.back();
+  fs::copy_file(script, program_dir / "morvanel.js");
+  fs::copy_file(script.parent_path() / "morvanel.wasm", program_dir / "morvanel.wasm");
+  fs::copy(fs::path(MORVANEL_PICTURES_DIR) / "en", run_dir.path(), fs::copy_options::recursive);
+  test::WriteFile(run_dir / "script.txt", "wait-step 0C09\nkey ctrl-break\n");
+  const fs::path beside_node = fs::path(NODE_BINARY).parent_path() / "MORVANEL.v";
+  const bool was_beside_node = fs::exists(beside_node);
+  const test::RunResult run =
+      test::RunProgram(node_.binary,
+                       {node_.leading[0], (program_dir / "morvanel.js").string(), "--headless",
+                        "--script", "script.txt"},
+                       {run_dir});
+  EXPECT_EQ(run.exit_status, 255) << run.err;
+  for (const char* name : {"MORVANEL.v", "MORVANEL.nv", "MORVANEL.ds"})
+    EXPECT_TRUE(fs::exists(program_dir / name)) << name;
+  EXPECT_FALSE(fs::exists(run_dir / "MORVANEL.v"));
+  EXPECT_EQ(fs::exists(beside_node), was_beside_node) << beside_node;
+}
+
 }  // namespace
 }  // namespace mv
