@@ -431,10 +431,17 @@
     onRuntimeInitialized: () => runtimeReady(),
   };
 
+  // Messages that come before the settings are read wait for them.
+  let early = [];
+  const onEarlyMessage = (e) => early.push(e);
+  window.addEventListener('message', onEarlyMessage);
   Promise.all([readSettings(), runtime]).then(() => {
+    window.removeEventListener('message', onEarlyMessage);
     window.addEventListener('message', onMessage);
+    early.forEach(onMessage);
+    early = null;
     const waitForHost = params.get('host') === 'wait';
     tellHost({ type: 'ready', waiting: waitForHost });
-    if (!waitForHost) start(params.get('tail') || '');
+    if (!waitForHost && !started) start(params.get('tail') || '');
   });
 })();

@@ -170,13 +170,20 @@ class Browser {
   }
 
   async close() {
-    try {
-      this.socket.close();
-    } catch (e) {}
-    const ended = new Promise((resolve) => this.child.once('exit', resolve));
-    if (this.child.exitCode === null) this.child.kill('SIGKILL');
+    const ended = new Promise((resolve) => {
+      if (this.child.exitCode !== null) resolve();
+      else this.child.once('exit', resolve);
+    });
+    const hurry = setTimeout(() => this.child.kill('SIGKILL'), 5000);
+    this.send('Browser.close').catch(() => {});
     await ended;
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });
+    clearTimeout(hurry);
+    this.socket.terminate();
+    try {
+      fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 10 });
+    } catch (error) {
+      console.warn('could not remove the profile ' + this.profile + ': ' + error.message);
+    }
   }
 }
 

@@ -53,10 +53,12 @@ function readPng(file) {
 
 // Runs the native program headless on script (shot lines name bare files)
 // and returns the shots by name, the exit status and the module's files.
-function nativeRun(binary, picturesDir, script, tail = []) {
+// filesDir, when given, holds files to start the module's directory with.
+function nativeRun(binary, picturesDir, script, tail = [], filesDir = null) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'morvanel-native-'));
   const moduleDir = path.join(dir, 'module');
   fs.mkdirSync(moduleDir);
+  if (filesDir) for (const name of fs.readdirSync(filesDir)) fs.copyFileSync(path.join(filesDir, name), path.join(moduleDir, name));
   fs.writeFileSync(path.join(dir, 'script.txt'), script);
   const r = spawnSync(binary, ['--headless', '--script', 'script.txt', '--trace', 'trace.txt',
     '--chdir', picturesDir, '--module-dir', moduleDir, '--', ...tail], { cwd: dir, encoding: 'utf8' });
