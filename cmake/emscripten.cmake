@@ -27,7 +27,7 @@ if(MORVANEL_HOST_TOOLS_DIR)
   endif()
   add_custom_target(morvanel_host_tools)
 else()
-  # A native configure of this same source: the environment emcmake left is
+  # A native configure of this same source: emscripten's toolchain file is
   # not passed on, so the native compiler is found as in any build.
   include(ExternalProject)
   set(host_dir ${CMAKE_BINARY_DIR}/host-tools)
