@@ -153,17 +153,17 @@
   }
 
   // --- the picture -----------------------------------------------------------
-  const stats = { frames: 0, firstFrameMs: -1, lastRenderMs: 0, lastDrawMs: 0, drawMsTotal: 0 };
+  // For the page's benchmarks: what presenting frames has cost.
+  const stats = { frames: 0, firstFrameMs: -1, frameMsTotal: 0, frameMsMax: 0 };
   function draw(pixels, renderMs) {
     const started = performance.now();
     image.data.set(pixels);
     context.putImageData(image, 0, 0);
-    const drawMs = performance.now() - started;
+    const frameMs = renderMs + performance.now() - started;
     if (stats.frames === 0) stats.firstFrameMs = performance.now();
     ++stats.frames;
-    stats.lastRenderMs = renderMs;
-    stats.lastDrawMs = drawMs;
-    stats.drawMsTotal += renderMs + drawMs;
+    stats.frameMsTotal += frameMs;
+    stats.frameMsMax = Math.max(stats.frameMsMax, frameMs);
   }
 
   // --- the speaker -----------------------------------------------------------

@@ -46,9 +46,12 @@ using interactive::HostEvent;
 using interactive::PollKind;
 
 // As in the window: a poll that sees nothing new waits, a little at first,
-// longer while nothing keeps happening; an event ends the wait at once.
+// longer while nothing keeps happening; an event ends the wait at once. The
+// page's waits end at an event without a wake-up of their own, so they may
+// last longer than the window's: each wake-up costs the browser a task and the
+// program an unwind and rewind of its stack.
 constexpr int kFirstIdleWaitMs = 4;
-constexpr int kLongestIdleWaitMs = 50;
+constexpr int kLongestIdleWaitMs = 250;
 constexpr int kUnreadInputPolls = 3;
 // The browser paints, and hands events in, only while the program waits; a
 // program that is busy for longer than this still lets it.
