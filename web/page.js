@@ -342,7 +342,8 @@
   function pictureLanguage() {
     const asked = params.get('lang');
     if (asked === 'en' || asked === 'ru') return asked;
-    const languages = navigator.languages || [navigator.language || ''];
+    // The browser's own language first, then the learner's other choices.
+    const languages = [navigator.language || ''].concat(navigator.languages || []);
     for (const l of languages) {
       const primary = String(l).toLowerCase().split('-')[0];
       if (primary === 'ru') return 'ru';

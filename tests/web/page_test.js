@@ -2,13 +2,14 @@
 // played with real pointer and key events, the title, the board, a dragged
 // item and the verdict read back from the canvas and compared pixel for pixel
 // with the native headless shots of the same moves; then its exit code and
-// the module's files, and that a reload keeps them.
+// the module's files, the picture's place at two window sizes, and that a
+// reload keeps the files and takes the pictures in the browser's language.
 //
 // node page_test.js SITE_DIR NATIVE_PROGRAM PICTURES_DIR
 'use strict';
 
 const assert = require('assert');
-const { Browser, serve, navigate } = require('./browser');
+const { Browser, serve, navigate, until } = require('./browser');
 const { LessonPage } = require('./lesson_page');
 const { nativeRun, compareWithShot } = require('./shots');
 
@@ -59,6 +60,8 @@ async function wholeAttempt(page, shots) {
   const native = nativeRun(nativeProgram, picturesRoot + '/en', nativeScript(), ['save']);
   assert.strictEqual(native.status, 0, 'the native run: ' + native.stderr);
   for (const name of ['title', 'board', 'drag', 'verdict']) assert.ok(native.shots[name], 'native shot ' + name);
+  const nativeRussianTitle = nativeRun(nativeProgram, picturesRoot + '/ru', 'wait-step 0C09\nshot title.png\n');
+  assert.ok(nativeRussianTitle.shots.title, 'the native Russian title: ' + nativeRussianTitle.stderr);
 
   const site = await serve(siteDir);
   const browser = await Browser.launch({ width: 1280, height: 720 });
@@ -77,17 +80,30 @@ async function wholeAttempt(page, shots) {
     assert.strictEqual(files['MORVANEL.ds'].length, 8846, 'the saved snapshot');
     console.log('whole attempt: pictures, exit code ' + status + ' and module files as native');
 
+    // The picture fills the largest 4:3 face the window has, centred, and
+    // follows the window's size.
+    for (const [width, height, rect] of [[1280, 720, [160, 0, 960, 720]], [800, 1000, [0, 200, 800, 600]]]) {
+      await session.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+      const where = 'JSON.stringify((({ left, top, width, height }) => [left, top, width, height])(document.getElementById("screen").getBoundingClientRect()))';
+      await until(async () => (await page.evaluate(where)) === JSON.stringify(rect),
+        async () => `the picture at ${rect} in ${width} x ${height}, not at ${await page.evaluate(where)}`);
+    }
+
     // A reload starts afresh, with the files the first run left: the
     // snapshot it saved is still whole (a start without save keeps it).
-    await navigate(session, site.origin + '/index.html?lang=en');
+    // Without lang= the browser's language chooses the pictures.
+    const { userAgent } = await browser.send('Browser.getVersion');
+    await session.send('Emulation.setUserAgentOverride', { userAgent, acceptLanguage: 'ru-RU,ru' });
+    await navigate(session, site.origin + '/index.html');
     await page.waitStep(0x0c09);
+    await page.waitForPicture(nativeRussianTitle.shots.title, compareWithShot, 'the Russian title (' + await page.evaluate('navigator.language + " " + navigator.languages + " " + document.documentElement.lang') + ')');
     const kept = await page.evaluate('(() => { const f = morvanelPage.moduleFiles(); return f["MORVANEL.ds"] ? f["MORVANEL.ds"].length : -1; })()');
     assert.strictEqual(kept, 8846, 'the snapshot after a reload');
     assert.deepStrictEqual(await page.evaluate('(() => { const f = morvanelPage.moduleFiles(); return Array.from(f["MORVANEL.ds"]); })()'),
       Array.from(native.files['MORVANEL.ds']), 'the snapshot\'s bytes after a reload');
     await page.click(...kTitleExit);
     assert.strictEqual(await page.exitStatus(), 0);
-    console.log('reload: the module files were kept');
+    console.log('window sizes: the picture refitted; reload: the module files kept, the pictures in the browser\'s language');
   } finally {
     await browser.close();
     site.close();

@@ -82,15 +82,21 @@ function compareWithShot(canvasRgb, shot) {
       differing.push(p);
   }
   if (differing.length === 0) return null;
-  const xs = differing.map((p) => p % shot.width), ys = differing.map((p) => Math.floor(p / shot.width));
-  const left = Math.min(...xs), top = Math.min(...ys);
-  const inBox = Math.max(...xs) - left < 12 && Math.max(...ys) - top < 16;
+  let left = shot.width, top = shot.height, right = -1, bottom = -1;
+  for (const p of differing) {
+    const x = p % shot.width, y = Math.floor(p / shot.width);
+    left = Math.min(left, x);
+    right = Math.max(right, x);
+    top = Math.min(top, y);
+    bottom = Math.max(bottom, y);
+  }
+  const inBox = right - left < 12 && bottom - top < 16;
   const arrowColours = differing.every((p) => {
     const r = canvasRgb[p * 3], g = canvasRgb[p * 3 + 1], b = canvasRgb[p * 3 + 2];
     return r === g && g === b && (r === 0 || r === 255);
   });
   if (inBox && arrowColours) return null;
-  return differing.length + ' pixels differ, from (' + left + ', ' + top + ') to (' + Math.max(...xs) + ', ' + Math.max(...ys) + ')';
+  return differing.length + ' pixels differ, from (' + left + ', ' + top + ') to (' + right + ', ' + bottom + ')';
 }
 
 module.exports = { readPng, nativeRun, compareWithShot };
