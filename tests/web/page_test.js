@@ -31,7 +31,9 @@ function nativeScript() {
     s += `move ${kDrop[0]} ${kDrop[1]}\nwait 20\n` + (k === 0 ? 'shot drag\n' : '');
     s += 'down left\n' + (k < 6 ? 'wait-step 1918\n' : 'wait-step 191C\n') + 'up left\n';
   });
-  s += 'wait 1500\nkey enter\nwait-step 0A3C\nkey esc\nwait-step 0C49\nshot verdict\nkey esc\n';
+  // The prompt takes a button held down whenever it looks, where a key typed
+  // before it looks may be taken for an early one.
+  s += 'down left\nwait-step 191F\nup left\nwait-step 0A3C\nkey esc\nwait-step 0C49\nshot verdict\nkey esc\n';
   return s.replace(/^shot (\w+)$/gm, 'shot $1.png');
 }
 
@@ -49,7 +51,9 @@ async function wholeAttempt(page, shots) {
     await page.expectStep(k < 6 ? 0x1918 : 0x191c, () => page.down('left'));
     await page.up('left');
   }
-  await page.expectStep(0x0a3c, () => page.key('enter'));
+  await page.expectStep(0x191f, () => page.down('left'));
+  await page.up('left');
+  await page.waitStep(0x0a3c);
   await page.expectStep(0x0c49, () => page.key('esc'));
   await page.waitForPicture(shots.verdict, compareWithShot, 'the verdict');
   await page.key('esc');
