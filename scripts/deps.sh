@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the lesson and the tests need, when
-# any is missing. Runs apt-get as root, or through sudo.
+# Installs the Debian packages that are missing, as root or through sudo.
+#   deps.sh run    what building and running the lesson needs
+#   deps.sh test   what the tests, the fuzzers and the window tests need besides
+#   deps.sh        both
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang pkg-config
+run_packages=(
+  cmake ninja-build g++ pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcairo2-dev
-  googletest libgtest-dev libbenchmark-dev
   console-setup-linux
+)
+test_packages=(
+  clang googletest libgtest-dev libbenchmark-dev
   netpbm xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
   emscripten binaryen nodejs node-ws chromium
 )
+
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${test_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,31 @@
 #!/usr/bin/env bash
-# Sets up, builds, draws the picture set and starts the lesson in a window.
-# Arguments are passed to the program (front-end options and module parameters).
+# Installs what running needs, builds the lesson, its picture sets and the
+# reference host, and starts the lesson in a window. Arguments are passed to
+# the program (front-end options and module parameters); with --lang LANG the
+# picture set drawn for LANG is shown (English when there is none for it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" --target morvanel morvanel-pictures
-exec "$root/build/morvanel" --chdir "$root/build/pictures/en" "$@"
+"$root/scripts/deps.sh" run
+
+# The tests are built only once their tool chain is there (./scripts/test.sh installs it).
+tests=OFF
+if dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q "install ok installed"; then
+  tests=ON
+fi
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMORVANEL_TESTS=$tests >/dev/null
+cmake --build "$root/build" --target morvanel morvanel-pictures morvanel-host
+
+lang=en
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+  case "${args[i]}" in
+    --) break ;;
+    --lang=*) lang=${args[i]#--lang=} ;;
+    --lang) if ((i + 1 < ${#args[@]})); then lang=${args[i + 1]}; fi ;;
+  esac
+done
+pictures="$root/build/pictures/$lang"
+# Only a language directory the build drew; the name never leaves build/pictures.
+if [[ ! "$lang" =~ ^[A-Za-z_-]+$ ]] || [ ! -d "$pictures" ]; then pictures="$root/build/pictures/en"; fi
+exec "$root/build/morvanel" --chdir "$pictures" "$@"

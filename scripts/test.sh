@@ -6,9 +6,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+# Everything: what running needs (./scripts/run.sh installs only that) and the tests' tool chain.
 "$root/scripts/deps.sh"
 
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANEL_TESTS=ON \
+  >/dev/null
 cmake --build "$root/build" -j "$jobs"
 # The WebAssembly edition, over the native tree's font and pictures; the suites
 # below compare its Node program with the native one, and must not skip that.
@@ -19,7 +21,7 @@ export MORVANEL_REQUIRE_WEB=1
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DMORVANEL_SANITIZE=ON >/dev/null
+  -DMORVANEL_SANITIZE=ON -DMORVANEL_TESTS=ON >/dev/null
 cmake --build "$root/build-sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:fast_unwind_on_malloc=0" \

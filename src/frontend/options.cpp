@@ -21,6 +21,8 @@ struct OptionInfo {
 constexpr OptionInfo kOptions[] = {
     {"--headless", Kind::kFlag, &FrontEndOptions::headless},
     {"--fullscreen", Kind::kFlag, &FrontEndOptions::fullscreen},
+    {"--no-keyboard-pointer", Kind::kFlag, &FrontEndOptions::no_keyboard_pointer},
+    {"--verbose", Kind::kFlag, &FrontEndOptions::verbose},
     {"--help", Kind::kFlag, &FrontEndOptions::help},
     {"--version", Kind::kFlag, &FrontEndOptions::version},
     {"--script", Kind::kText, nullptr, &FrontEndOptions::script_path},
@@ -65,7 +67,7 @@ std::optional<std::string> ParseFrontEndOptions(int argc, char** argv, FrontEndO
       inline_value = arg.substr(eq + 1);
     }
     const OptionInfo* option = FindOption(name);
-    if (!option) return "unknown option " + std::string(name);
+    if (!option) return "unknown option " + std::string(name) + "; try --help";
     if (option->kind == Kind::kFlag) {
       if (inline_value) return "option " + std::string(name) + " takes no argument";
       out.*(option->flag) = true;
@@ -155,8 +157,16 @@ Front-end options:
   --chdir DIR         the current directory at start (pictures, standart.vo)
   --lang en|ru        the installed picture set to use when the current
                       directory holds no pictures (default: from the locale)
-  --scale N           window size: N times the picture (1 to 16)
+  --scale N           window size: N times the picture (1 to 16; by default
+                      the largest that fits the desktop)
   --fullscreen        start in full screen (Alt+Enter toggles)
+  --no-keyboard-pointer
+                      leave the arrow keys, Space and Backspace to the module
+                      (by default, in the window, the arrow keys move the
+                      pointer, 1 pixel with Shift, Space is the left button
+                      and Backspace the right one)
+  --verbose           say on standard error what the window could not use
+                      (such as a missing sound device)
   --record FILE       write the input the module sees in the window to FILE,
                       as a headless script that replays the run exactly
   --help              show this text

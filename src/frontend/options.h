@@ -17,6 +17,8 @@ struct FrontEndOptions {
   std::string record_path;     // --record FILE (window only)
   int scale = 0;               // --scale N; 0 = fit the desktop
   bool fullscreen = false;     // --fullscreen
+  bool no_keyboard_pointer = false;  // --no-keyboard-pointer
+  bool verbose = false;              // --verbose
   std::string lang;            // --lang en|ru
   bool help = false;
   bool version = false;

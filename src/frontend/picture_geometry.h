@@ -40,14 +40,12 @@ inline Rect PictureRect(int out_w, int out_h) {
   return {(out_w - w) / 2, (out_h - h) / 2, w, h};
 }
 
-// The window's client size in points for a start without --scale: the
-// largest whole scale whose window still fits the usable desktop, leaving
-// room for the frame the window manager adds.
+// The window's scale for a start without --scale: the largest whole step of
+// the 640 x 480 face whose inside fits the usable desktop (the window
+// manager's frame around it is not counted: 1280 x 960 on a 1280 x 1024
+// screen), at least 1.
 inline int FitScale(int usable_w, int usable_h) {
-  constexpr int kFrameAllowance = 64;
-  int steps = std::min((usable_w - kFrameAllowance / 2) / kFaceWidth,
-                       (usable_h - kFrameAllowance) / kFaceHeight);
-  return std::max(1, steps);
+  return std::max(1, std::min(usable_w / kFaceWidth, usable_h / kFaceHeight));
 }
 
 // Converts between window points (what pointer events carry) and the

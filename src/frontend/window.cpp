@@ -27,6 +27,8 @@
 #include "frontend/picture_geometry.h"
 #include "frontend/input_sequencing.h"
 #include "frontend/key_map.h"
+#include "frontend/alsa_quiet.h"
+#include "frontend/keyboard_pointer.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "platform/crt.h"
@@ -117,6 +119,7 @@ class MachineInput : public interactive::InputSink {
 // The PC speaker: a square wave at the tone's frequency while it sounds.
 class Speaker {
  public:
+  explicit Speaker(bool verbose) : verbose_(verbose) {}
   ~Speaker() {
     if (device_) SDL_CloseAudioDevice(device_);
     if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -144,7 +147,8 @@ class Speaker {
     if (device_) return true;
     if (tried_) return false;
     tried_ = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    interactive::QuietenAlsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return no_device();
     initialised_ = true;
     SDL_AudioSpec want{};
     want.freq = kAudioRate;
@@ -155,8 +159,17 @@ class Speaker {
     want.userdata = this;
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_) rate_ = have.freq;
-    return device_ != 0;
+    if (!device_) return no_device();
+    rate_ = have.freq;
+    return true;
+  }
+
+  // Without a sound device the speaker is silent; the lesson never needs it.
+  bool no_device() const {
+    if (verbose_)
+      std::fprintf(stderr, "morvanel: no sound device (%s); the speaker stays silent\n",
+                   SDL_GetError());
+    return false;
   }
 
   static void Fill(void* self, Uint8* stream, int length) {
@@ -176,6 +189,7 @@ class Speaker {
     }
   }
 
+  const bool verbose_;
   SDL_AudioDeviceID device_ = 0;
   bool tried_ = false;
   bool initialised_ = false;
@@ -270,6 +284,9 @@ class WindowFrontEnd final : public FrontEnd {
   void toggle_fullscreen();
   void update_host_pointer(int point_x, int point_y);
   void close_requested();
+  interactive::PointerPlace pointer_place() const;
+  // Hands what the keyboard pointer made to the input sequencing.
+  void queue_pointer_events();
 
   ShownState shown_state() const;
   bool frame_wanted() const { return window_dirty_ || shown_state() != presented_; }
@@ -285,7 +302,9 @@ class WindowFrontEnd final : public FrontEnd {
   Machine& machine_;
   MachineInput input_;
   interactive::InputSequencer sequencer_;
-  Speaker speaker_;
+  interactive::KeyboardPointer keyboard_pointer_{!options_.no_keyboard_pointer};
+  std::vector<HostEvent> pointer_events_;
+  Speaker speaker_{options_.verbose};
 
   std::ofstream record_file_;
   std::unique_ptr<InputRecorder> recorder_;
@@ -466,6 +485,8 @@ void WindowFrontEnd::sleep_ms(uint32_t ms) {
 bool WindowFrontEnd::wait_for_events(int limit_ms) {
   const int held_back = sequencer_.wait_limit_ms(SDL_GetTicks());
   if (held_back >= 0) limit_ms = std::min(limit_ms, held_back);
+  const int next_step = keyboard_pointer_.wait_limit_ms(SDL_GetTicks());
+  if (next_step >= 0) limit_ms = std::min(limit_ms, std::max(next_step, 1));
   if (limit_ms <= 0) return false;
   const bool arrived = SDL_WaitEventTimeout(nullptr, limit_ms) == 1;
   last_host_pump_ = std::chrono::steady_clock::now();
@@ -494,6 +515,8 @@ bool WindowFrontEnd::take_events(PollKind poll, bool pump_host) {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     translate(event);
+  keyboard_pointer_.tick(SDL_GetTicks(), pointer_place(), pointer_events_);
+  queue_pointer_events();
   if (closed_) {
     closed_at_ms_ = elapsed_ms();
     speaker_.silence();
@@ -531,6 +554,9 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
           sequencer_.push(HostEvent::FocusGained(t));
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          // The keys held now will be let go elsewhere, unseen.
+          keyboard_pointer_.release_all(t, pointer_events_);
+          queue_pointer_events();
           sequencer_.push(HostEvent::FocusLost(t));
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -585,7 +611,13 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
       mods.alt = (mod & KMOD_ALT) != 0;
       mods.caps_lock = (mod & KMOD_CAPS) != 0;
       mods.num_lock = (mod & KMOD_NUM) != 0;
-      const interactive::KeyResult key = interactive::TranslateKey(int(event.key.keysym.scancode), mods);
+      const int usage = int(event.key.keysym.scancode);
+      if (keyboard_pointer_.key_down(usage, mods, event.key.repeat != 0, t, pointer_place(),
+                                     pointer_events_)) {
+        queue_pointer_events();
+        break;
+      }
+      const interactive::KeyResult key = interactive::TranslateKey(usage, mods);
       using Action = interactive::KeyResult::Action;
       if (key.action == Action::kKey) {
         sequencer_.push(HostEvent::Key(t, key.word));
@@ -595,9 +627,24 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
       }
       break;
     }
+    case SDL_KEYUP:
+      if (keyboard_pointer_.key_up(int(event.key.keysym.scancode), t, pointer_place(),
+                                   pointer_events_))
+        queue_pointer_events();
+      break;
     default:
       break;
   }
+}
+
+interactive::PointerPlace WindowFrontEnd::pointer_place() const {
+  const MouseDriver& mouse = machine_.mouse;
+  return {mouse.x(), mouse.y(), mouse.x_min(), mouse.y_min(), mouse.x_max(), mouse.y_max()};
+}
+
+void WindowFrontEnd::queue_pointer_events() {
+  for (const HostEvent& e : pointer_events_) sequencer_.push(e);
+  pointer_events_.clear();
 }
 
 void WindowFrontEnd::close_requested() {

@@ -183,14 +183,15 @@ bool Hit(const StateBlock& s, int k) {
   return s.XV[k] < s.X && s.X < s.XV[k] + s.XS[k] && s.YV[k] < s.Y && s.Y < s.YV[k] + s.YS[k];
 }
 
-void HitTest(StateBlock& s) {
+// exit_armed: whether a press on Exit may end the program now.
+void HitTest(StateBlock& s, bool exit_armed) {
   for (s.I = 1; s.I <= kItemCount; ++s.I) {
     if (Hit(s, s.I)) return ItemDialog(s);
     SetStepMarker(0x12, 0x1A);
   }
   SetStepMarker(0x08, 0x28);
   s.I = 1;
-  if (kExitButton.contains(s.X, s.Y)) throw Halt(0);
+  if (exit_armed && kExitButton.contains(s.X, s.Y)) throw Halt(0);
 }
 
 // Only a left click on Return leaves the help picture.
@@ -306,12 +307,17 @@ void RunBoard() {
     left_still_down = true;
     MouseButtonPresses(1);  // the presses so far belong to the click just handled
   };
+  // The help picture's Return lies over the board's Exit, and children
+  // double-click: after Return, Exit answers only once the pointer has been
+  // off it, which input alone decides, so recorded runs replay the same.
+  bool exit_armed = true;
   for (;;) {
     SetStepMarker(0x0E, 0x13);
     MouseShow();
     s.B = 0;
     MouseGetState(s.B, s.X, s.Y);
     if (s.B != mouse_button::kLeft) left_still_down = false;
+    if (!kExitButton.contains(s.X, s.Y)) exit_armed = true;
     switch (s.B) {
       case mouse_button::kLeft:
         if (left_still_down && MouseButtonPresses(1) == 0) break;
@@ -319,11 +325,12 @@ void RunBoard() {
         if (s.L != 0) {
           HelpReturn(s);
           hold_over();
+          exit_armed = false;
         } else if (s.C == kItemInPond) {
           if (Commit(s)) return;
           hold_over();
         } else if (s.C == kBoardShown) {
-          HitTest(s);
+          HitTest(s, exit_armed);
           // After Take the pond is up, where the click that ends the drag acts at
           // once; after Help the return loop looks for its own button.
           if (s.C == kBoardShown) hold_over();

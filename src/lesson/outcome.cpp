@@ -1,5 +1,7 @@
 #include "lesson/outcome.h"
 
+#include <algorithm>
+
 #include "display/mouse.h"
 #include "lesson/board.h"
 #include "lesson/outcome_rules.h"
@@ -17,6 +19,8 @@ namespace {
 constexpr int kStripY = 299;
 constexpr int kVerdictX = 50, kVerdictY = 50;
 constexpr uint8_t kEnter = 13, kEsc = 27;
+// Panel origins that keep (x - 5, y - 5)..(x + W + 250, y + 130) on the screen.
+constexpr int kPanelMargin = 8, kPanelLowestY = 216;
 
 enum class Decision { kNone, kForward, kBack };
 
@@ -33,10 +37,17 @@ int Snap8(int v) {
   return 8 * q;
 }
 
+// Keys typed before a wait are not the answer to it: a second Enter given
+// at the prompt must not pass the first scene unseen.
+void EmptyKeyboard() {
+  while (KeyPressed()) ReadKey();
+}
+
 // The prompt takes whatever is down or typed first.
 void PromptWait(StateBlock& s) {
   s.B = 0;
   s.CH = 0;
+  EmptyKeyboard();
   do {
     MouseGetState(s.B, s.X, s.Y);
     s.KBUT = KeyPressed() ? 1 : 0;
@@ -52,6 +63,7 @@ Decision DecisionWait(StateBlock& s, uint16_t pass_step, bool final_wait) {
   s.CH = 0;
   MouseButtonPresses(1);
   MouseButtonPresses(2);
+  EmptyKeyboard();
   bool left_pressed = false, right_pressed = false;
   for (;;) {
     SetStepMarker(pass_step);
@@ -65,7 +77,6 @@ Decision DecisionWait(StateBlock& s, uint16_t pass_step, bool final_wait) {
     if (s.KBUT) s.CH = ReadKey();
     if ((s.B == 1 && left_pressed) || s.CH == kEnter) return Decision::kForward;
     if ((s.B == 2 && right_pressed) || s.CH == kEsc) return Decision::kBack;
-    s.CH = 0;
   }
 }
 
@@ -84,12 +95,15 @@ bool PresentScene(StateBlock& s) {
 
   const bool right = s.XF[n] <= s.XMAX[n];
   const bool upper = s.YF[n] <= s.YMAX;
-  const int panel_x = right ? Snap8(s.XF[n]) : Snap8(s.XF[n] - 245);
-  const int panel_y = upper ? Snap8(s.YF[n]) : Snap8(s.YF[n] + h - 125);
+  // The whole panel stays on the screen, so that every caption can be read
+  // wherever its item was dropped; placements that fit are kept as they are.
+  const int panel_x = std::min(
+      std::max(right ? Snap8(s.XF[n]) : Snap8(s.XF[n] - 245), kPanelMargin), 8 * ((389 - w) / 8));
+  const int panel_y = std::min(
+      std::max(upper ? Snap8(s.YF[n]) : Snap8(s.YF[n] + h - 125), kPanelMargin), kPanelLowestY);
   s.PanelX = int16_t(panel_x);
   s.PanelY = int16_t(panel_y);
 
-  // The panel may reach past the screen's edges; the graphics operations clip it.
   const int x1 = panel_x - 5, y1 = panel_y - 5, x2 = panel_x + w + 250, y2 = panel_y + 130;
   const uint32_t save_bytes = ImageSize(0, 0, w + 255, 135);
   Images& im = images();

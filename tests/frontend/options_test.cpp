@@ -33,7 +33,8 @@ TEST(FrontEndOptions, OptionsBeforeTheFirstDoubleDashAndModuleParametersAnywhere
 TEST(FrontEndOptions, EveryOptionReachesItsField) {
   FrontEndOptions o;
   ASSERT_EQ(Parse({"--comm-area", "c", "--module-dir", "m", "--chdir", "d", "--record", "r",
-                   "--fullscreen", "--lang", "ru", "--help", "--version"},
+                   "--fullscreen", "--lang", "ru", "--help", "--version", "--no-keyboard-pointer",
+                   "--verbose"},
                   o),
             std::nullopt);
   EXPECT_EQ(o.comm_area_path, "c");
@@ -44,6 +45,8 @@ TEST(FrontEndOptions, EveryOptionReachesItsField) {
   EXPECT_EQ(o.lang, "ru");
   EXPECT_TRUE(o.help);
   EXPECT_TRUE(o.version);
+  EXPECT_TRUE(o.no_keyboard_pointer);
+  EXPECT_TRUE(o.verbose);
   EXPECT_TRUE(o.module_args.empty());
 }
 
@@ -53,7 +56,7 @@ TEST(FrontEndOptions, BadCommandLinesNameTheOption) {
     std::string expected;
   };
   const Case cases[] = {
-      {{"--bogus"}, "unknown option --bogus"},
+      {{"--bogus"}, "unknown option --bogus; try --help"},
       {{"--headless=yes"}, "option --headless takes no argument"},
       {{"--script"}, "option --script needs an argument"},
       {{"--script", "--headless"}, "option --script needs an argument"},
@@ -92,6 +95,8 @@ TEST(Usage, NamesEveryOptionSwitchAndExitStatus) {
   for (const char* word : {"--headless", "--script", "--trace", "--comm-area", "--module-dir",
                            "--chdir", "--scale", "--fullscreen", "--lang", "--record", "--help",
                            "--version", "DIFF", "load", "save", "wait-step", "shot", "124", "125"})
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  for (const char* word : {"--no-keyboard-pointer", "--verbose"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   EXPECT_EQ(VersionText(), "morvanel " MORVANEL_TEST_VERSION);
 }

@@ -27,11 +27,15 @@ TEST(PictureRect, LargestWholeStepOf4By3CentredElseExactFit) {
   }
 }
 
-TEST(FitScale, WholeStepsThatFitTheDesktopWithItsFrame) {
+TEST(FitScale, WholeStepsWhoseInsideFitsTheUsableDesktop) {
+  EXPECT_EQ(FitScale(1280, 1024), 2);
+  EXPECT_EQ(FitScale(1280, 960), 2);
+  EXPECT_EQ(FitScale(1279, 1024), 1);
+  EXPECT_EQ(FitScale(1280, 959), 1);
   EXPECT_EQ(FitScale(1920, 1080), 2);
   EXPECT_EQ(FitScale(1366, 768), 1);
   EXPECT_EQ(FitScale(3840, 2160), 4);
-  EXPECT_EQ(FitScale(2560, 1440), 2);
+  EXPECT_EQ(FitScale(2560, 1440), 3);
   EXPECT_EQ(FitScale(600, 400), 1);
 }
 

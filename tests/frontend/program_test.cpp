@@ -67,7 +67,7 @@ TEST(Program, CommandLineErrorsAreOneLineAndStatus2) {
     std::string message;
   };
   const Case cases[] = {
-      {{"--headless", "--bogus"}, "morvanel: unknown option --bogus\n"},
+      {{"--headless", "--bogus"}, "morvanel: unknown option --bogus; try --help\n"},
       {{"--headless", "--trace"}, "morvanel: option --trace needs an argument\n"},
       {{"--headless", "--script", (dir / "none").string()},
        "morvanel: cannot read the script " + (dir / "none").string() + "\n"},

@@ -1,8 +1,8 @@
 // A learner's run in the real window under a virtual X display, driven by
-// xdotool through the title, two items taken into the pond and the board's
-// Exit, is recorded with --record; the recording, replayed headless, must give
-// the same trace (step codes, run lengths too), the same exit code and the
-// same last screen, pixel for pixel.
+// xdotool through the title, two items taken into the pond (the second with
+// the keyboard pointer) and the board's Exit, is recorded with --record; the recording, replayed
+// headless, must give the same trace (step codes, run lengths too), the same exit code and the same
+// last screen, pixel for pixel.
 //
 // Skipped, saying why, without Xvfb, xdotool, xwd, xwdtopnm and xwininfo, or
 // in a build without the window.
@@ -129,10 +129,22 @@ TEST_F(RecordScenario, ReplayOfATitleTwoItemsAndExitGivesTheSameRun) {
     ASSERT_TRUE(WaitStep(0x151F)) << "no item dialog";
     ClickAt(kTakeButton);
     ASSERT_TRUE(WaitStep(0x1524)) << "no drag";
-    for (int i = 1; i <= 4; ++i) MoveTo(7 + (drop.x - 7) * i / 4, 7 + (drop.y - 7) * i / 4);
-    X("click 1");
-    ASSERT_TRUE(WaitStep(0x0E13)) << "the drop did not end the drag";
-    ClickAt({300, 200});  // commits it
+    if (k == 2) {
+      for (int i = 1; i <= 4; ++i) MoveTo(7 + (drop.x - 7) * i / 4, 7 + (drop.y - 7) * i / 4);
+      X("click 1");
+      ASSERT_TRUE(WaitStep(0x0E13)) << "the drop did not end the drag";
+      ClickAt({300, 200});  // commits it
+    } else {
+      // The keyboard pointer: the arrows drag, Space drops, Space commits.
+      std::string keys;
+      for (int x = 7; x + 8 <= drop.x; x += 8) keys += " Right";
+      for (int x = 7 + (drop.x - 7) / 8 * 8; x < drop.x; ++x) keys += " shift+Right";
+      for (int y = 7; y + 8 <= drop.y; y += 8) keys += " Down";
+      for (int y = 7 + (drop.y - 7) / 8 * 8; y < drop.y; ++y) keys += " shift+Down";
+      X("key --delay 10" + keys + " space");
+      ASSERT_TRUE(WaitStep(0x0E13)) << "the drop did not end the drag";
+      X("key space");
+    }
   }
   MoveTo(kBoardExit.x, kBoardExit.y);
   std::this_thread::sleep_for(200ms);
@@ -153,6 +165,8 @@ TEST_F(RecordScenario, ReplayOfATitleTwoItemsAndExitGivesTheSameRun) {
                            " --headless --script " + Path("run.script") + " --chdir "),
             std::string::npos)
       << recording;
+  EXPECT_EQ(recording.find("\nkey "), std::string::npos)
+      << "the keyboard pointer's keys reach the module as pointer and buttons, never as keys";
   const size_t last_press = recording.rfind("\ndown left\n");
   ASSERT_NE(last_press, std::string::npos) << recording;
   std::string edited = recording;

@@ -12,6 +12,8 @@
 //                   presses; prints "click B X Y" with the state read in that pass
 //   keys N          print the next N keys from the buffer, "key HHLL"
 //   waitkey         ReadKey                 idle            KeyPressed forever
+//   held            poll until a button is held; prints "held B X Y"
+//   sound HZ        the speaker sounds   nosound     and stops
 //   halt N          end with exit code N
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +98,10 @@ void ProbeModule() {
       Mouse(8, 0, uint16_t(y1), uint16_t(y2));
     } else if (command == "step") {
       mv::SetStepMarker(uint16_t(next_number(16)));
+    } else if (command == "sound") {
+      mv::Sound(uint32_t(next_number()));
+    } else if (command == "nosound") {
+      mv::NoSound();
     } else if (command == "delay") {
       mv::Delay(uint32_t(next_number()));
     } else if (command == "pos") {
@@ -116,6 +122,11 @@ void ProbeModule() {
             std::to_string(int16_t(state.dx)));
         --n;
       }
+    } else if (command == "held") {
+      mv::Regs state = Mouse(3);
+      while (state.bx == 0) state = Mouse(3);
+      Say("held " + std::to_string(state.bx) + " " + std::to_string(int16_t(state.cx)) + " " +
+          std::to_string(int16_t(state.dx)));
     } else if (command == "keys") {
       for (int n = next_number(); n > 0; --n) {
         while (!m.keyboard.has_key()) m.input_poll();

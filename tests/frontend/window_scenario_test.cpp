@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "lesson/lesson_pictures.h"
 #include "support/x_session.h"
 
 namespace mv::test {
@@ -282,13 +284,56 @@ TEST_F(WindowScenario, PointerGoesOnFromWhereTheModulePutItAndStaysInItsRange) {
   EXPECT_EQ(Out(), (std::vector<std::string>{"pos 350 175", "pos 110 100", "pos 200 150"}));
 }
 
+// With the keyboard pointer off, the arrow keys are the module's too.
 TEST_F(WindowScenario, KeysArriveAsTheKeyboardBufferHoldsThem) {
-  StartProbe("step 0101 keys 6 halt 0");
+  StartProbe("step 0101 keys 6 halt 0", {"--no-keyboard-pointer"});
   ASSERT_TRUE(WaitStep(0x0101));
   X("key Return Escape a shift+a F1 Up");
   EXPECT_EQ(Finish(), 0);
   EXPECT_EQ(Out(), (std::vector<std::string>{"key 1C0D", "key 011B", "key 1E61", "key 1E41",
                                              "key 3B00", "key 4800"}));
+}
+
+TEST_F(WindowScenario, ArrowKeysSpaceAndBackspaceWorkThePointerAndNeverReachTheModule) {
+  StartProbe(
+      "mouse setpos 100 100 step 0101 clicks 1 delay 300 step 0102 held step 0103 keys 1 halt 6");
+  ASSERT_TRUE(WaitStep(0x0101));
+  X("key --delay 20 Right Right Right Down Down shift+Right space");
+  ASSERT_TRUE(WaitStep(0x0102));
+  X("keydown BackSpace");
+  ASSERT_TRUE(WaitStep(0x0103));
+  X("keyup BackSpace");
+  X("key --delay 20 Up space BackSpace a");
+  EXPECT_EQ(Finish(), 6);
+  EXPECT_EQ(Out(), (std::vector<std::string>{"click 1 125 116", "held 2 125 116", "key 1E61"}));
+}
+
+TEST_F(WindowScenario, WithoutASoundDeviceTheSpeakerIsSilentAndSaysSoOnlyWhenAsked) {
+  // ALSA with a device that is not there reports it on any machine, sound card or not.
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "morvanel-test-no-such-device", 1);
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+    StartProbe("mouse step 0101 sound 440 delay 50 nosound halt 4",
+               verbose ? std::vector<std::string>{"--verbose"} : std::vector<std::string>{});
+    EXPECT_EQ(Finish(), 4);
+    // What the program wrote, without the leak checker's list of suppressions
+    // that a sanitizer build adds at the end.
+    std::vector<std::string> lines;
+    bool in_leak_report = false;
+    for (const std::string& line : Lines(Err())) {
+      if (line.starts_with("-----")) in_leak_report = !in_leak_report;
+      if (!in_leak_report && !line.empty() && !line.starts_with("-----")) lines.push_back(line);
+    }
+    if (verbose) {
+      ASSERT_EQ(lines.size(), 1u) << Err();
+      EXPECT_EQ(lines[0].rfind("morvanel: no sound device", 0), 0u) << lines[0];
+    } else {
+      EXPECT_EQ(lines, std::vector<std::string>{}) << Err();
+    }
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("AUDIODEV");
 }
 
 TEST_F(WindowScenario, CtrlBreakAndClosingTheWindowEndTheProgramAlike) {
@@ -377,7 +422,123 @@ TEST_F(WindowScenario, LessonTitleScreenAndItsButtons) {
   X("click 1");
   EXPECT_EQ(Finish(), 0);
 }
+
+// Where the keyboard has put the pointer, kept beside the program: each arrow
+// press is one step of 8 picture pixels, 1 with Shift, within the range.
+struct KeyboardPointerModel {
+  int x = 0, y = 0;
+  int x_min = 0, y_min = 0, x_max = 639, y_max = 349;
+
+  // The keys that bring the pointer to (to_x, to_y), for xdotool's key.
+  std::string to(int to_x, int to_y) {
+    std::string keys;
+    const auto axis = [&keys](int& at, int target, int lo, int hi, const char* less,
+                              const char* more) {
+      target = std::clamp(target, lo, hi);
+      while (at != target) {
+        const int step = std::abs(target - at) >= 8 ? 8 : 1;
+        keys += std::string(step == 1 ? " shift+" : " ") + (target > at ? more : less);
+        at = std::clamp(at + (target > at ? step : -step), lo, hi);
+      }
+    };
+    axis(x, to_x, x_min, x_max, "Left", "Right");
+    axis(y, to_y, y_min, y_max, "Up", "Down");
+    return keys;
+  }
+};
+
+// A whole attempt of the lesson with the keyboard alone: Enter at the title;
+// for each of seven items the arrows to it, Space to open it, the arrows to
+// Take, Space, the arrows to drag it, Space held to drop and commit; Enter at
+// the prompt and in a scene, Esc to the verdict, Backspace (the right button)
+// to leave.
+TEST_F(WindowScenario, LessonPlayedWithTheKeyboardAlone) {
+  const fs::path pictures = fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
+  if (!fs::exists(pictures / "A-2.pcx")) GTEST_SKIP() << "no picture set at " << pictures;
+  const auto play = [this]() -> std::string {
+    pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--scale", std::to_string(kScale), "--comm-area",
+                  (dir_ / "comm").string(), "--trace", (dir_ / "trace.txt").string()},
+                 dir_ / "out.txt", dir_ / "err.txt");
+    window_ = FindWindow(pid_);
+    if (window_.empty() || !WaitStep(0x0C09)) return "no title";
+    X("key Return");
+    if (!WaitStep(0x0E13)) return "no board";
+    KeyboardPointerModel pointer{75, 312};  // where the title put it
+    for (int k = 1; k <= 7; ++k) {
+      const Point centre = ItemCentre(k);
+      X("key --delay 10" + pointer.to(centre.x, centre.y) + " space");
+      if (!WaitStep(0x151F)) return "item " + std::to_string(k) + " not opened";
+      X("key --delay 10" + pointer.to(kTakeButton.x, kTakeButton.y) + " space");
+      if (!WaitStep(0x1524)) return "item " + std::to_string(k) + " not taken";
+      pointer = {7, 7, 7, 7, 625 - Item(k).xs, 290 - Item(k).ys};  // the drag's start and range
+      X("key --delay 10" + pointer.to(7 + 20 * k, 7 + 12 * k));
+      // Held, the button that drops the item commits it too.
+      X("keydown space");
+      const bool committed = WaitStep(k < 7 ? 0x0E13 : 0x191C);
+      X("keyup space");
+      if (!committed) return "item " + std::to_string(k) + " not committed";
+      pointer.x_min = pointer.y_min = 0;
+      pointer.x_max = 640;
+      pointer.y_max = 350;
+    }
+    std::this_thread::sleep_for(1500ms);  // the prompt is up
+    X("key Return");
+    if (!WaitStep(0x0A3C)) return "no first scene";
+    X("key Return");
+    std::this_thread::sleep_for(300ms);
+    if (!WaitStep(0x0A3C)) return "no second scene";
+    X("key Escape");
+    if (!WaitStep(0x0C49)) return "no final wait";
+    X("key BackSpace");
+    const std::optional<int> status = Finish();
+    if (status != 0) return "ended with " + std::to_string(status.value_or(-1));
+    return {};
+  };
+  std::string failure;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    failure = play();
+    if (failure.empty()) break;
+    std::fprintf(stderr, "attempt %d: %s; trying again\n", attempt, failure.c_str());
+    if (pid_ > 0) Finish(1ms);
+  }
+  ASSERT_EQ(failure, "");
+  const std::vector<uint16_t> codes = StepCodes(ReadTrace(dir_ / "trace.txt"));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x1918), 7) << "seven commits";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0B3F), 1) << "one scene passed with Enter";
+  EXPECT_EQ(codes.end()[-1], 0x0C49) << "left at the final wait";
+}
 #endif
+
+// A desktop of 1280 x 1024: without --scale the window's inside is the
+// largest whole step of 640 x 480 that fits, 1280 x 960.
+class DesktopFit : public XSessionTest<DesktopFit> {
+ protected:
+  static void SetUpTestSuite() {
+#ifdef WINDOW_PROBE_BINARY
+    OpenSession({"Xvfb", "xdotool", "xwininfo"}, "1280x1024x24");
+#else
+    missing_ = " a build with the window";
+#endif
+  }
+};
+
+TEST_F(DesktopFit, WithoutScaleTheWindowIsTheLargestWholeStepThatFits) {
+#ifdef WINDOW_PROBE_BINARY
+  const fs::path dir = fs::temp_directory_path() / ("desktop_fit_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const pid_t pid = Spawn({WINDOW_PROBE_BINARY, "--", "graphics", "mouse", "waitkey", "halt", "0"},
+                          dir / "out.txt", dir / "err.txt");
+  const std::string window = FindWindow(pid);
+  ASSERT_FALSE(window.empty());
+  const ScreenRect rect = WindowOnScreen(window);
+  EXPECT_EQ(rect.width, 1280);
+  EXPECT_EQ(rect.height, 960);
+  MovePointer(window, 100, 100);  // keys go to the window under the pointer
+  Xdotool("key Return");
+  EXPECT_EQ(WaitExit(pid, 10s), 0);
+  fs::remove_all(dir);
+#endif
+}
 
 TEST_F(WindowScenario, WithoutADisplayOneLineNamesHeadless) {
 #ifdef WINDOW_PROBE_BINARY

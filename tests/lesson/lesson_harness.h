@@ -21,9 +21,9 @@
 namespace mv::test {
 
 // One step of input. Actions take effect at the poll where they become due;
-// Polls and Step hold the actions after them.
+// Polls, Step and StateRead hold the actions after them.
 struct Act {
-  enum Kind { kMove, kDown, kUp, kKey, kPolls, kStep, kSnap, kCall };
+  enum Kind { kMove, kDown, kUp, kKey, kPolls, kStep, kStateRead, kSnap, kCall };
   Kind kind = kPolls;
   int x = 0, y = 0;
   uint8_t buttons = 0;
@@ -58,6 +58,8 @@ class LessonFrontEnd : public NullFrontEnd {
       if (a.kind == Act::kPolls) {
         if (!holding_) holding_ = true, held_ = 0;
         if (held_++ < a.polls) return;
+      } else if (a.kind == Act::kStateRead) {
+        if (machine().mouse.polling_function() != 3) return;
       } else if (a.kind == Act::kStep) {
         if (!seen_[a.code]) {
           if (++held_ > kStepWaitLimit) throw ScriptStop{"no step " + Hex(a.code) + Trail()};
@@ -167,6 +169,11 @@ class Script {
   }
   Script& step(uint16_t code) {
     return add(Act::kStep, [&](Act& a) { a.code = code; });
+  }
+  // Hold until the next read of the mouse state: where a wait without a step
+  // code of its own (the outcome's prompt) has begun.
+  Script& state_read() {
+    return add(Act::kStateRead, [](Act&) {});
   }
   Script& snap() {
     return add(Act::kSnap, [](Act&) {});

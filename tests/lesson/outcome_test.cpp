@@ -44,8 +44,8 @@ struct OutcomePictures {
     return Pattern(Item(k).xs + 1, Item(k).ys + 1, side * 5 + k);
   }
   static std::vector<std::string> captions() {
-    return {"d10", "d11", "d12", "d20", "d30", "d31", "d40", "d41",
-            "d50", "d60", "d90", "d91", "d92", "d150"};
+    return {"d10", "d11", "d12", "d20", "d30", "d31", "d40",
+            "d41", "d50", "d60", "d90", "d91", "d92", "d150"};
   }
 
   void Write(const fs::path& dir) const {
@@ -137,7 +137,7 @@ TEST_F(OutcomeTest, TheBalancedPondShowsItsThreePanelsAndLives) {
                                       {6, {450, 30}},  {1, {40, 60}},   {3, {400, 200}},
                                       {5, {300, 200}}};
   Script s = SevenItems(placed);
-  s.key(kEnterKey);
+  s.state_read().key(kEnterKey);
   for (int scene = 0; scene < 3; ++scene) s.step(0x0A3C).snap().key(kEnterKey);
   s.step(0x0C49).snap().key(kEscKey);
   const LessonResult r = rig_.Run(s);
@@ -164,19 +164,20 @@ TEST_F(OutcomeTest, TheBalancedPondShowsItsThreePanelsAndLives) {
   EXPECT_EQ(state().JR, 5);
 }
 
-// Poison: one scene for the pike, whose panel lies left of the screen's edge,
-// and Esc there goes straight to res.pcx with the panel left under it.
+// Poison: one scene for the pike, whose panel the table puts left of the
+// screen's edge and which is moved onto it; Esc there goes straight to
+// res.pcx with the panel left under it.
 TEST_F(OutcomeTest, APoisonedPondSkipsToItsOwnVerdict) {
   const std::vector<Placed> placed = {{10, {400, 200}}, {5, {450, 30}},  {6, {300, 200}},
                                       {7, {550, 150}},  {8, {200, 220}}, {9, {20, 20}},
                                       {1, {130, 100}}};
   Script s = SevenItems(placed);
-  s.key(kEnterKey).step(0x0A3C).key(kEscKey).step(0x0C49).snap().key(kEscKey);
+  s.state_read().key(kEnterKey).step(0x0A3C).key(kEscKey).step(0x0C49).snap().key(kEscKey);
   const LessonResult r = rig_.Run(s);
   ASSERT_EQ(r.exit_code, 0) << r.stop;
 
   IndexImage expected = PondUnderScenes(placed);
-  Panel(expected, 1, "d150", {-112, 104}, false, true);
+  Panel(expected, 1, "d150", {8, 104}, false, true);
   Draw(expected, outcome_.verdict(""), 50, 50);
   Draw(expected, outcome_.final_keys, 0, 299);
   ASSERT_EQ(rig_.frontend().snaps.size(), 1u);
@@ -184,7 +185,7 @@ TEST_F(OutcomeTest, APoisonedPondSkipsToItsOwnVerdict) {
   const std::vector<uint16_t> codes = rig_.frontend().codes();
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0A39), 1) << "one scene only";
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0B3F), 0) << "skipped, not closed";
-  EXPECT_EQ(state().PanelX, -112);
+  EXPECT_EQ(state().PanelX, 8);
 }
 
 // A mouse decision needs a press made during that wait: a button held down
@@ -195,7 +196,7 @@ TEST_F(OutcomeTest, OneClickAdvancesOneScene) {
                                       {5, {300, 200}}};
   Script s = SevenItems(placed);
   uint32_t closed_while_held = 0;
-  s.key(kEnterKey).step(0x0A3C).move(600, 10).down(kLeft).step(0x0B3F).polls(200);
+  s.state_read().key(kEnterKey).step(0x0A3C).move(600, 10).down(kLeft).step(0x0B3F).polls(200);
   s.call([&] { closed_while_held = rig_.frontend().count(0x0B3F); }).up(kLeft).polls(3);
   s.down(kLeft).step(0x0B3F).up(kLeft).step(0x0A3C);
   const LessonResult r = rig_.Run(s);
@@ -206,8 +207,8 @@ TEST_F(OutcomeTest, OneClickAdvancesOneScene) {
 }
 
 std::vector<Placed> AnySeven() {
-  return {{1, {40, 60}},   {2, {200, 30}},  {3, {400, 200}}, {4, {100, 150}},
-          {5, {300, 200}}, {6, {450, 30}},  {7, {550, 150}}};
+  return {{1, {40, 60}},   {2, {200, 30}}, {3, {400, 200}}, {4, {100, 150}},
+          {5, {300, 200}}, {6, {450, 30}}, {7, {550, 150}}};
 }
 
 // Declining at the prompt starts a new attempt without any scene or verdict;
@@ -220,7 +221,12 @@ TEST_F(OutcomeTest, TheWaysOnAfterAnAttempt) {
     TakeTo(s, p.item, p.drop);
     if (p.item != 7) Commit(s);
   }
-  s.press(300, 200, kLeft, 0x191C).key(kEnterKey).step(0x0A3C).key(kEscKey).step(0x0C49);
+  s.press(300, 200, kLeft, 0x191C)
+      .state_read()
+      .key(kEnterKey)
+      .step(0x0A3C)
+      .key(kEscKey)
+      .step(0x0C49);
   s.key(kEnterKey).step(0x1108).call([] {
     EXPECT_EQ(machine().mouse.x(), 75);
     EXPECT_EQ(machine().mouse.y(), 312);
@@ -256,13 +262,15 @@ TEST_F(OutcomeTest, TwentyAttemptsGiveEveryImageBack) {
     s.press(300, 200, kLeft, 0x191C);
     // Every other attempt runs its scenes and verdict; the rest decline.
     if (attempt % 2)
-      s.key(kEnterKey).step(0x0A3C).key(kEscKey).step(0x0C49).press(300, 200, kLeft, 0x1004);
+      s.state_read().key(kEnterKey).step(0x0A3C).key(kEscKey).step(0x0C49).press(300, 200, kLeft,
+                                                                                 0x1004);
     else
-      s.key(kEscKey).step(0x1004);
+      s.state_read().key(kEscKey).step(0x1004);
     s.step(0x0C09);
   }
-  s.call([&] { after_last = machine().heap.in_use(); }).press(kTitleExit.x, kTitleExit.y, kLeft,
-                                                               0x0C09);
+  s.call([&] {
+     after_last = machine().heap.in_use();
+   }).press(kTitleExit.x, kTitleExit.y, kLeft, 0x0C09);
   const LessonResult r = rig_.Run(s);
   ASSERT_EQ(r.exit_code, 0) << r.stop;
   EXPECT_GT(after_first_start, 0u);

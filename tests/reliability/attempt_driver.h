@@ -57,6 +57,14 @@ class AttemptDriver : public LessonFrontEnd {
   int attempts_begun = 0;
   int scenes_shown = 0;
 
+  void pump() override {
+    if (prompt_pending_ && machine().mouse.polling_function() == 3) {
+      prompt_pending_ = false;
+      machine().keyboard.push(prompt_key);
+    }
+    LessonFrontEnd::pump();
+  }
+
   void step_code(uint16_t code) override {
     LessonFrontEnd::step_code(code);
     if (at_step) at_step(code);
@@ -81,7 +89,7 @@ class AttemptDriver : public LessonFrontEnd {
         }
         break;
       case 0x191C:
-        keyboard.push(prompt_key);
+        prompt_pending_ = true;  // answered once the prompt's wait reads the mouse
         break;
       case 0x0A39:
         ++scenes_shown;
@@ -113,6 +121,7 @@ class AttemptDriver : public LessonFrontEnd {
   bool answered_ = false;
   bool clicked_ = false;
   bool title_answered_ = false;
+  bool prompt_pending_ = false;
 };
 
 // A fresh virtual PC over the given directories: the pictures (its current

@@ -112,7 +112,7 @@ inline RgbImage ReadPpm(const fs::path& path) {
 class VirtualDisplay {
  public:
   // Its name (":N"), or nothing when Xvfb did not start.
-  static std::string Start() {
+  static std::string Start(const std::string& screen = "1600x1200x24") {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -120,7 +120,7 @@ class VirtualDisplay {
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(pipe_fds[1]),
-                                     "-screen",   "0",          "1600x1200x24",
+                                     "-screen",   "0",          screen,
                                      "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -147,12 +147,13 @@ class VirtualDisplay {
 
 // Checks for the tools, then starts the display and points DISPLAY at it.
 // What is missing, as " tool tool" for a skip message; empty when all is there.
-inline std::string StartXSession(std::initializer_list<const char*> tools) {
+inline std::string StartXSession(std::initializer_list<const char*> tools,
+                                 const std::string& screen = "1600x1200x24") {
   std::string missing;
   for (const char* tool : tools)
     if (!OnPath(tool)) missing += std::string(" ") + tool;
   if (!missing.empty()) return missing;
-  const std::string display = VirtualDisplay::Start();
+  const std::string display = VirtualDisplay::Start(screen);
   if (display.empty()) return " a working Xvfb";
   setenv("DISPLAY", display.c_str(), 1);
   return {};
@@ -164,8 +165,9 @@ template <typename Suite>
 class XSessionTest : public testing::Test {
  protected:
   // From the suite's SetUpTestSuite, with the tools its tests call.
-  static void OpenSession(std::initializer_list<const char*> tools) {
-    missing_ = StartXSession(tools);
+  static void OpenSession(std::initializer_list<const char*> tools,
+                          const std::string& screen = "1600x1200x24") {
+    missing_ = StartXSession(tools, screen);
     // No sound card is needed to hear nothing.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
