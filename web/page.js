@@ -356,7 +356,9 @@
     started = true;
     const lang = pictureLanguage();
     document.documentElement.lang = lang;
-    const args = ['--chdir', '/pictures/' + lang, '--module-dir', kModuleDir, '--'];
+    const args = ['--chdir', '/pictures/' + lang, '--module-dir', kModuleDir];
+    if (params.get('keyboard-pointer') === 'off') args.push('--no-keyboard-pointer');
+    args.push('--');
     if (tail) args.push(tail);
     persist().then(() => {
       tellHost({ type: 'started' });

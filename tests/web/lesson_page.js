@@ -8,6 +8,8 @@ const { until } = require('./browser');
 const kKeys = {
   enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
   esc: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
+  space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
+  right: { key: 'ArrowRight', code: 'ArrowRight', windowsVirtualKeyCode: 39 },
 };
 
 class LessonPage {
@@ -91,10 +93,15 @@ class LessonPage {
     await this.up(button);
   }
 
+  async keyDown(name) {
+    await this.session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...kKeys[name] });
+  }
+  async keyUp(name) {
+    await this.session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...kKeys[name], text: undefined });
+  }
   async key(name) {
-    const k = kKeys[name];
-    await this.session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...k });
-    await this.session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...k, text: undefined });
+    await this.keyDown(name);
+    await this.keyUp(name);
   }
 
   // The canvas as 640 x 350 RGB bytes.

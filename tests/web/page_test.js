@@ -21,6 +21,7 @@ const kItems = [[32, 48, 271, 71], [328, 48, 159, 63], [504, 48, 107, 55], [32, 
   [176, 144, 79, 71], [272, 160, 112, 79], [544, 128, 64, 124]];
 const kTake = [90, 312];
 const kDrop = [10, 10];
+// 56 pixels left of it lies outside the button (504 to 594).
 const kTitleExit = [550, 312];
 
 // The same moves for the native program, with a shot where the page is compared.
@@ -105,8 +106,14 @@ async function wholeAttempt(page, shots) {
     assert.strictEqual(kept, 8846, 'the snapshot after a reload');
     assert.deepStrictEqual(await page.evaluate('(() => { const f = morvanelPage.moduleFiles(); return Array.from(f["MORVANEL.ds"]); })()'),
       Array.from(native.files['MORVANEL.ds']), 'the snapshot\'s bytes after a reload');
-    await page.click(...kTitleExit);
+    // Keyboard play: the arrows carry the pointer onto Exit (8 pixels a
+    // step), Space is the left button.
+    await page.move(kTitleExit[0] - 56, kTitleExit[1]);
+    for (let i = 0; i < 7; ++i) await page.key('right');
+    await page.keyDown('space');
+    await page.keyUp('space');
     assert.strictEqual(await page.exitStatus(), 0);
+    assert.strictEqual(await page.evaluate('morvanelPage.lastStep'), 0x0c09, 'left at the title');
     console.log('window sizes: the picture refitted; reload: the module files kept, the pictures in the browser\'s language');
   } finally {
     await browser.close();

@@ -18,6 +18,7 @@
 #include "frontend/cursor_overlay.h"
 #include "frontend/input_sequencing.h"
 #include "frontend/key_map.h"
+#include "frontend/keyboard_pointer.h"
 #include "frontend/web/dom_key_codes.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
@@ -105,8 +106,11 @@ struct ShownState {
 
 class WebFrontEnd final : public FrontEnd {
  public:
-  explicit WebFrontEnd(Machine& machine)
-      : machine_(machine), input_(machine), sequencer_(mv_page_focused() != 0) {
+  WebFrontEnd(const FrontEndOptions& options, Machine& machine)
+      : machine_(machine),
+        input_(machine),
+        sequencer_(mv_page_focused() != 0),
+        keyboard_pointer_(!options.no_keyboard_pointer) {
     seen_program_moves_ = machine_.mouse.program_moves();
     seen_open_files_ = machine_.dos.open_handles();
     last_yield_ms_ = clock_ms();
@@ -128,6 +132,9 @@ class WebFrontEnd final : public FrontEnd {
   bool take_events(PollKind poll);
   void translate(const PageEvent& event, std::string_view code);
   void key_down(int usage, int32_t modifiers, uint32_t t);
+  interactive::PointerPlace pointer_place() const;
+  // Hands what the keyboard pointer made to the input sequencing.
+  void queue_pointer_events();
   void follow_program_moves();
   void note_closed_files();
 
@@ -143,6 +150,8 @@ class WebFrontEnd final : public FrontEnd {
   Machine& machine_;
   MachineInput input_;
   interactive::InputSequencer sequencer_;
+  interactive::KeyboardPointer keyboard_pointer_;
+  std::vector<HostEvent> pointer_events_;
 
   std::vector<uint8_t> rgb_ = std::vector<uint8_t>(kScreenRgbBytes);
   std::vector<uint8_t> rgba_ = std::vector<uint8_t>(kScreenPixels * 4, 0xFF);
@@ -217,6 +226,8 @@ void WebFrontEnd::sleep_ms(uint32_t ms) {
 bool WebFrontEnd::wait_for_events(int limit_ms) {
   const int held_back = sequencer_.wait_limit_ms(ticks(clock_ms()));
   if (held_back >= 0) limit_ms = std::min(limit_ms, held_back);
+  const int next_step = keyboard_pointer_.wait_limit_ms(ticks(clock_ms()));
+  if (next_step >= 0) limit_ms = std::min(limit_ms, std::max(next_step, 1));
   if (limit_ms <= 0) {
     yield_if_busy_too_long();
     return false;
@@ -241,6 +252,8 @@ bool WebFrontEnd::take_events(PollKind poll) {
     translate(event, std::string_view(code.data()));
     code.fill('\0');
   }
+  keyboard_pointer_.tick(ticks(clock_ms()), pointer_place(), pointer_events_);
+  queue_pointer_events();
   return sequencer_.apply(ticks(clock_ms()), poll, input_);
 }
 
@@ -269,10 +282,18 @@ void WebFrontEnd::translate(const PageEvent& event, std::string_view code) {
     case kKeyDown:
       key_down(interactive::UsageFromDomCode(code), event.detail, t);
       break;
+    case kKeyUp:
+      if (keyboard_pointer_.key_up(interactive::UsageFromDomCode(code), t, pointer_place(),
+                                   pointer_events_))
+        queue_pointer_events();
+      break;
     case kFocus:
       sequencer_.push(HostEvent::FocusGained(t));
       break;
     case kBlur:
+      // The keys held now will be let go elsewhere, unseen.
+      keyboard_pointer_.release_all(t, pointer_events_);
+      queue_pointer_events();
       sequencer_.push(HostEvent::FocusLost(t));
       break;
     default:
@@ -280,8 +301,7 @@ void WebFrontEnd::translate(const PageEvent& event, std::string_view code) {
   }
 }
 
-// Key releases reach the front-end too (kKeyUp), for filters that hold
-// buttons while a key is held; the key map itself acts on presses only.
+// The keyboard pointer takes its keys before the key map sees them.
 void WebFrontEnd::key_down(int usage, int32_t modifiers, uint32_t t) {
   if (usage == 0) return;
   interactive::KeyModifiers mods;
@@ -291,6 +311,10 @@ void WebFrontEnd::key_down(int usage, int32_t modifiers, uint32_t t) {
   mods.caps_lock = (modifiers & kCapsLock) != 0;
   mods.num_lock = (modifiers & kNumLock) != 0;
   const bool repeat = (modifiers & kRepeat) != 0;
+  if (keyboard_pointer_.key_down(usage, mods, repeat, t, pointer_place(), pointer_events_)) {
+    queue_pointer_events();
+    return;
+  }
   const interactive::KeyResult key = interactive::TranslateKey(usage, mods);
   using Action = interactive::KeyResult::Action;
   if (key.action == Action::kKey) {
@@ -299,6 +323,16 @@ void WebFrontEnd::key_down(int usage, int32_t modifiers, uint32_t t) {
     if (key.action == Action::kCtrlBreak) sequencer_.push(HostEvent::CtrlBreak(t));
     if (key.action == Action::kToggleFullscreen) mv_page_toggle_fullscreen();
   }
+}
+
+interactive::PointerPlace WebFrontEnd::pointer_place() const {
+  const MouseDriver& mouse = machine_.mouse;
+  return {mouse.x(), mouse.y(), mouse.x_min(), mouse.y_min(), mouse.x_max(), mouse.y_max()};
+}
+
+void WebFrontEnd::queue_pointer_events() {
+  for (const HostEvent& e : pointer_events_) sequencer_.push(e);
+  pointer_events_.clear();
 }
 
 // The module's files are kept in the browser's storage as soon as the module
@@ -360,8 +394,9 @@ void WebFrontEnd::show_frame() {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> MakeWebFrontEnd(const FrontEndOptions&, Machine& machine, std::string&) {
-  return std::make_unique<WebFrontEnd>(machine);
+std::unique_ptr<FrontEnd> MakeWebFrontEnd(const FrontEndOptions& options, Machine& machine,
+                                          std::string&) {
+  return std::make_unique<WebFrontEnd>(options, machine);
 }
 
 void ReportProgramEnd(int status) {
