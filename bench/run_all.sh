@@ -41,6 +41,11 @@ pictures=$build/pictures/en
   fi
   if [[ -d $root/build-web ]]; then
     "$bench/web_size.sh" "$root/build-web"
+    if [[ -x /usr/bin/chromium && -f $root/build-web/site/morvanel.wasm ]]; then
+      NODE_PATH=/usr/share/nodejs node "$bench/web_page.js" "$root/build-web/site"
+    else
+      echo "# no chromium or no built site: the page's figures left out"
+    fi
   else
     echo "# no WebAssembly tree (build-web): web figures left out"
   fi

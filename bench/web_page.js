@@ -84,10 +84,19 @@ function figure(name, value, unit, goal, pass) {
       await page.waitStep(0x0c09);
       await sleep(2000);
       const idle = [];
-      for (let i = 0; i < 3; ++i) idle.push(await cpuShare(browser, 10));
+      for (let i = 0; i < 5; ++i) idle.push(await cpuShare(browser, 10));
       console.log('# idle at the title, % of a core over 10 s: ' + idle.map((v) => v.toFixed(2)).join(' '));
       figure('web_idle_cpu', median(idle), '%_of_a_core', '<_3_%', median(idle) < 3);
 
+      // The same browser with the tab emptied, for what it costs by itself.
+      await navigate(session, 'about:blank');
+      await sleep(2000);
+      const baseline = [];
+      for (let i = 0; i < 5; ++i) baseline.push(await cpuShare(browser, 10));
+      console.log('# the browser with empty pages, % of a core over 10 s: ' + baseline.map((v) => v.toFixed(2)).join(' '));
+      figure('web_idle_cpu_empty_browser', median(baseline), '%_of_a_core', 'info', null);
+      await navigate(session, site.origin + '/index.html?lang=en');
+      await page.waitStep(0x0c09);
       await page.expectStep(0x0e13, () => page.key('enter'));
       await page.expectStep(0x151f, () => page.click(167, 83));
       await page.expectStep(0x1524, () => page.click(90, 312));
