@@ -305,7 +305,8 @@
   function tellHost(message) {
     message.type = kMessagePrefix + message.type;
     if (host) {
-      host.source.postMessage(message, host.origin);
+      // A host window that has gone away is told nothing.
+      if (host.source) host.source.postMessage(message, host.origin);
     } else if (window.parent !== window) {
       // Until the host has spoken, only its window can be told, and only when
       // it is at an allowed origin (the browser drops the message otherwise).
