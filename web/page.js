@@ -370,6 +370,9 @@
   function ended(status) {
     exitStatus = status;
     silence();
+    // The picture stays, dimmed, so that nobody takes it for a lesson that still listens.
+    canvas.style.filter = 'grayscale(1) brightness(0.45)';
+    canvas.style.cursor = 'default';
     persist().then(() => {
       tellHost({ type: 'exit', exitCode: status, stepCode: lastStep, files: moduleFiles() });
     });
