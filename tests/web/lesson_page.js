@@ -99,6 +99,14 @@ class LessonPage {
   async keyUp(name) {
     await this.session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...kKeys[name], text: undefined });
   }
+  // A finger's tap: a touch that starts and ends at one place.
+  async tap(x, y) {
+    const [cx, cy] = await this.clientPoint(x, y);
+    this.at = [x, y];
+    await this.session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: cx, y: cy }] });
+    await this.session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
   async key(name) {
     await this.keyDown(name);
     await this.keyUp(name);

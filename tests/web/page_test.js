@@ -1,9 +1,10 @@
 // The page in headless Chromium against the native program: a whole attempt
-// played with real pointer and key events, the title, the board, a dragged
-// item and the verdict read back from the canvas and compared pixel for pixel
-// with the native headless shots of the same moves; then its exit code and
-// the module's files, the picture's place at two window sizes, and that a
-// reload keeps the files and takes the pictures in the browser's language.
+// played with real pointer, touch and key events, the title, the board, a
+// dragged item and the verdict read back from the canvas and compared pixel
+// for pixel with the native headless shots of the same moves; then its exit
+// code and the module's files, the picture's place at two window sizes, and
+// that a reload keeps the files and takes the pictures in the browser's
+// language; last, keyboard play leaves the title.
 //
 // node page_test.js SITE_DIR NATIVE_PROGRAM PICTURES_DIR
 'use strict';
@@ -46,7 +47,8 @@ async function wholeAttempt(page, shots) {
   for (let k = 0; k < kItems.length; ++k) {
     const [x, y, w, h] = kItems[k];
     await page.expectStep(0x151f, () => page.click(x + (w >> 1), y + (h >> 1)));
-    await page.expectStep(0x1524, () => page.click(...kTake));
+    // Take is tapped on a touch screen for the second item.
+    await page.expectStep(0x1524, () => (k === 1 ? page.tap(...kTake) : page.click(...kTake)));
     await page.move(...kDrop);
     if (k === 0) await page.waitForPicture(shots.drag, compareWithShot, 'the first item dragged');
     await page.expectStep(k < 6 ? 0x1918 : 0x191c, () => page.down('left'));
