@@ -10,6 +10,7 @@ const kKeys = {
   esc: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
   space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
   right: { key: 'ArrowRight', code: 'ArrowRight', windowsVirtualKeyCode: 39 },
+  'ctrl-break': { key: 'Cancel', code: 'Pause', windowsVirtualKeyCode: 3, modifiers: 2 },
 };
 
 class LessonPage {

@@ -4,7 +4,7 @@
 // for pixel with the native headless shots of the same moves; then its exit
 // code and the module's files, the picture's place at two window sizes, and
 // that a reload keeps the files and takes the pictures in the browser's
-// language; last, keyboard play leaves the title.
+// language; last, keyboard play leaves the title, and Ctrl+Break stops it.
 //
 // node page_test.js SITE_DIR NATIVE_PROGRAM PICTURES_DIR
 'use strict';
@@ -116,6 +116,13 @@ async function wholeAttempt(page, shots) {
     await page.keyUp('space');
     assert.strictEqual(await page.exitStatus(), 0);
     assert.strictEqual(await page.evaluate('morvanelPage.lastStep'), 0x0c09, 'left at the title');
+
+    // Ctrl+Break stops the lesson as on the PC.
+    const nativeBreak = nativeRun(nativeProgram, picturesRoot + '/en', 'wait-step 0C09\nkey ctrl-break\n');
+    await navigate(session, site.origin + '/index.html?lang=en');
+    await page.waitStep(0x0c09);
+    await page.key('ctrl-break');
+    assert.strictEqual(await page.exitStatus(), nativeBreak.status, 'the exit status after Ctrl+Break');
     console.log('window sizes: the picture refitted; reload: the module files kept, the pictures in the browser\'s language');
   } finally {
     await browser.close();
