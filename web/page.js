@@ -414,6 +414,8 @@
     },
     persist,
     moduleFiles: () => moduleFiles(),
+    // The speaker's last frequency once sound is allowed, else null.
+    speakerHz: () => (audio ? oscillator.frequency.value : null),
   };
   window.morvanelPage = page;
 

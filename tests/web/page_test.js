@@ -4,7 +4,8 @@
 // for pixel with the native headless shots of the same moves; then its exit
 // code and the module's files, the picture's place at two window sizes, and
 // that a reload keeps the files and takes the pictures in the browser's
-// language; last, keyboard play leaves the title, and Ctrl+Break stops it.
+// language; last, keyboard play leaves the title, and Ctrl+Break stops it
+// with the speaker's beep.
 //
 // node page_test.js SITE_DIR NATIVE_PROGRAM PICTURES_DIR
 'use strict';
@@ -123,6 +124,10 @@ async function wholeAttempt(page, shots) {
     await page.waitStep(0x0c09);
     await page.key('ctrl-break');
     assert.strictEqual(await page.exitStatus(), nativeBreak.status, 'the exit status after Ctrl+Break');
+    // The beep that follows, through Web Audio: the key was the gesture that allows sound.
+    const beep = nativeBreak.trace.split('\n').find((l) => l.startsWith('sound '));
+    assert.ok(beep, 'the native run beeps');
+    assert.strictEqual(await page.evaluate('morvanelPage.speakerHz()'), +beep.split(' ')[1], 'the speaker\'s tone');
     console.log('window sizes: the picture refitted; reload: the module files kept, the pictures in the browser\'s language');
   } finally {
     await browser.close();
