@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/cursor_overlay.h"
 #include "frontend/input_sequencing.h"
 #include "frontend/key_map.h"
 #include "frontend/keyboard_pointer.h"
+#include "frontend/shown_screen.h"
 #include "frontend/web/dom_key_codes.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
@@ -85,24 +85,7 @@ struct PageEvent {
   int32_t detail = 0;    // button 0 left, 1 right, 2 middle; modifiers for keys
 };
 
-class MachineInput : public interactive::InputSink {
- public:
-  explicit MachineInput(Machine& machine) : machine_(machine) {}
-  void move_to(int x, int y) override { machine_.mouse.host_move_to(x, y); }
-  void buttons(uint8_t held) override { machine_.mouse.host_buttons(held); }
-  void key(uint16_t scan_and_char) override { machine_.keyboard.push(scan_and_char); }
-  void ctrl_break() override { machine_.keyboard.press_ctrl_break(); }
-
- private:
-  Machine& machine_;
-};
-
-struct ShownState {
-  uint64_t ega_generation = 0;
-  bool cursor_visible = false;
-  int cursor_x = 0, cursor_y = 0;
-  friend bool operator==(const ShownState&, const ShownState&) = default;
-};
+using interactive::ShownState;
 
 class WebFrontEnd final : public FrontEnd {
  public:
@@ -128,7 +111,6 @@ class WebFrontEnd final : public FrontEnd {
   static double clock_ms() { return emscripten_get_now(); }
   static uint32_t ticks(double ms) { return uint32_t(int64_t(ms)); }
 
-  PollKind poll_kind() const;
   bool take_events(PollKind poll);
   void translate(const PageEvent& event, std::string_view code);
   void key_down(int usage, int32_t modifiers, uint32_t t);
@@ -138,7 +120,7 @@ class WebFrontEnd final : public FrontEnd {
   void follow_program_moves();
   void note_closed_files();
 
-  ShownState shown_state() const;
+  ShownState shown_state() const { return ShownState::Of(machine_); }
   bool frame_wanted() const { return shown_state() != presented_; }
   int ms_until_frame_due() const;
   void present_if_due();
@@ -148,7 +130,7 @@ class WebFrontEnd final : public FrontEnd {
   void yield_if_busy_too_long();
 
   Machine& machine_;
-  MachineInput input_;
+  interactive::MachineInput input_;
   interactive::InputSequencer sequencer_;
   interactive::KeyboardPointer keyboard_pointer_;
   std::vector<HostEvent> pointer_events_;
@@ -166,19 +148,8 @@ class WebFrontEnd final : public FrontEnd {
   double last_yield_ms_ = 0;
 };
 
-PollKind WebFrontEnd::poll_kind() const {
-  switch (machine_.mouse.polling_function()) {
-    case 3:
-      return PollKind::kMouseState;
-    case 5:
-      return PollKind::kPressCount;
-    default:
-      return PollKind::kOther;
-  }
-}
-
 void WebFrontEnd::pump() {
-  const PollKind poll = poll_kind();
+  const PollKind poll = interactive::PollKindOf(machine_);
   bool busy = take_events(poll);
   if (busy) unread_input_polls_ = kUnreadInputPolls;
   if (shown_state() != at_last_pump_) busy = true;
@@ -343,18 +314,6 @@ void WebFrontEnd::note_closed_files() {
   seen_open_files_ = open;
 }
 
-ShownState WebFrontEnd::shown_state() const {
-  const MouseDriver& mouse = machine_.mouse;
-  ShownState s;
-  s.ega_generation = machine_.ega.generation();
-  s.cursor_visible = mouse.installed && mouse.cursor_visible();
-  if (s.cursor_visible) {
-    s.cursor_x = mouse.x();
-    s.cursor_y = mouse.y();
-  }
-  return s;
-}
-
 int WebFrontEnd::ms_until_frame_due() const {
   if (ever_presented_ && !frame_wanted()) return -1;
   const double left = kFrameIntervalMs - (clock_ms() - last_frame_ms_);
@@ -370,15 +329,7 @@ void WebFrontEnd::present_if_due() {
 void WebFrontEnd::show_frame() {
   const double started = clock_ms();
   const ShownState state = shown_state();
-  RenderScreen(machine_, rgb_.data());
-  if (state.cursor_visible) {
-    if (machine_.ega.graphics_mode)
-      interactive::DrawArrowCursor(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
-                                   state.cursor_y);
-    else
-      interactive::InvertTextCell(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
-                                  state.cursor_y);
-  }
+  interactive::RenderShown(machine_, state, rgb_.data());
   const uint8_t* from = rgb_.data();
   uint8_t* to = rgba_.data();
   for (size_t i = 0; i < kScreenPixels; ++i, from += 3, to += 4) {
