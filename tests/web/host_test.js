@@ -2,8 +2,9 @@
 // the site's settings.json: it hands in a variables file and an exchange file,
 // starts the module with DIFF, and gets back the exit code, the last step code
 // and the module's files, byte for byte what the native program leaves with
-// the same files and moves. A host at an origin the settings do not list is
-// told nothing, and what it sends is ignored.
+// the same files and moves; a file name that would reach outside the module's
+// directory is refused. A host at an origin the settings do not list is told
+// nothing, and what it sends is ignored.
 //
 // node host_test.js SITE_DIR NATIVE_PROGRAM PICTURES_DIR HOST_TOOL
 'use strict';
@@ -37,7 +38,12 @@ function hostPage(siteOrigin, handIn) {
   window.addEventListener('message', async (e) => {
     if (e.source !== frame.contentWindow) return;
     received.push({ origin: e.origin, data: e.data });
+    // First a file whose name would reach outside the module's directory:
+    // refused, nothing is started; then the host's real files.
     if (e.data.type === 'morvanel:ready')
+      frame.contentWindow.postMessage({ type: 'morvanel:start', tail: 'DIFF',
+        files: { ...(await files()), '../MORVANEL.dtf': new Uint8Array([65]) } }, site);
+    if (e.data.type === 'morvanel:error')
       frame.contentWindow.postMessage({ type: 'morvanel:start', tail: 'DIFF', files: await files() }, site);
   });
   // Focused long before the learner's first click, which is then not taken
@@ -125,6 +131,12 @@ function writeHostFiles(dir) {
       assert.ok(got[name].equals(native.files[name]), name + ': ' + JSON.stringify(got[name].toString('latin1')) +
         ' and natively ' + JSON.stringify(native.files[name].toString('latin1')));
     assert.ok(got['MORVANEL.dtf'].toString('latin1').startsWith('SBR\r\n'), 'the exported variables');
+    const received = (await tab.evaluate('received')).map((m) => m.data);
+    const refused = received.findIndex((m) => m.type === 'morvanel:error');
+    assert.ok(refused >= 0 && received[refused].message.includes('../MORVANEL.dtf'), 'the bad name refused');
+    assert.ok(received.findIndex((m) => m.type === 'morvanel:started') > refused, 'started only after the refusal');
+    assert.deepStrictEqual(await frame.evaluate('Module.FS.readdir("/")').then((names) => names.filter((n) => /dtf/i.test(n))), [],
+      'nothing written outside the module\'s directory');
     const steps = (await tab.evaluate('received')).filter((m) => m.data.type === 'morvanel:step').map((m) => m.data.code);
     assert.ok(steps.includes(0x0e13) && !steps.includes(0x0c09), 'the imported Enter passed the title: ' + steps.map((c) => c.toString(16)));
     console.log('allowed host: files in, exit code, step code and files out as native');
