@@ -30,7 +30,9 @@
     if (resolve) resolve(0);
   };
 
+  // Only a running program takes events; the focus it starts with it asks for itself.
   function push(kind, x, y, detail, code) {
+    if (!started || exitStatus !== null) return;
     queue.push({ kind, t: Math.floor(performance.now()), x, y, detail, code });
     if (waker) waker(1);
   }
