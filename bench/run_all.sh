@@ -39,6 +39,16 @@ pictures=$build/pictures/en
   else
     echo "# no window front-end or no display: window figures left out"
   fi
+  if [[ -d $root/build-web ]]; then
+    "$bench/web_size.sh" "$root/build-web"
+    if [[ -x /usr/bin/chromium && -f $root/build-web/site/morvanel.wasm ]]; then
+      NODE_PATH=/usr/share/nodejs node "$bench/web_page.js" "$root/build-web/site"
+    else
+      echo "# no chromium or no built site: the page's figures left out"
+    fi
+  else
+    echo "# no WebAssembly tree (build-web): web figures left out"
+  fi
   echo "# the drag step's parts, for reference:"
   "$build/bench/graph_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     2>/dev/null | grep median | sed 's/^/#   /'

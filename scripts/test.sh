@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, then the whole suite
-# again built with AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# fuzzers (clang) with a short pass of each from its own seeds.
+# Sets up, builds and runs every test: the normal build (with the WebAssembly
+# edition beside it), then the whole suite again built with AddressSanitizer
+# and UndefinedBehaviorSanitizer, then the fuzzers (clang) with a short pass of
+# each from its own seeds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -11,6 +12,12 @@ jobs=$(nproc)
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANEL_TESTS=ON \
   >/dev/null
 cmake --build "$root/build" -j "$jobs"
+# The WebAssembly edition, over the native tree's font and pictures; the suites
+# below compare its Node program with the native one, and must not skip that.
+emcmake cmake -S "$root" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DMORVANEL_HOST_TOOLS_DIR="$root/build" >/dev/null
+cmake --build "$root/build-web" -j "$jobs"
+export MORVANEL_REQUIRE_WEB=1
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -29,7 +29,7 @@ class CommAreaFile {
   int fd() const { return fd_; }
 
  private:
-  int fd_ = -1;
+  [[maybe_unused]] int fd_ = -1;  // unused where files cannot be mapped
   uint8_t* bytes_ = nullptr;
 };
 

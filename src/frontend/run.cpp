@@ -84,8 +84,11 @@ int Fail(const std::string& message, int status = kExitUsage) {
 
 fs::path ExecutablePath(const char* argv0) {
   std::error_code ec;
+#ifndef __EMSCRIPTEN__
+  // Under emscripten this names Node itself; argv[0] names the program's script.
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && !self.empty()) return self;
+#endif
   fs::path given = argv0 ? argv0 : "morvanel";
   fs::path absolute = fs::absolute(given, ec);
   return ec ? given : absolute.lexically_normal();

@@ -1,16 +1,23 @@
 # The front-ends and the program. Everything but the window and main() is a
 # library of its own, so tests and test programs can use it.
-find_package(PNG REQUIRED)
+if(EMSCRIPTEN)
+  # No libpng and no shared memory mapping in the WebAssembly build.
+  set(frontend_platform_sources ${CMAKE_CURRENT_LIST_DIR}/png_stored.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/comm_area_unavailable.cpp)
+else()
+  find_package(PNG REQUIRED)
+  set(frontend_platform_sources ${CMAKE_CURRENT_LIST_DIR}/png.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/comm_area.cpp)
+endif()
 
 add_library(morvanel_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trace.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/png.cpp
+  ${frontend_platform_sources}
   ${CMAKE_CURRENT_LIST_DIR}/output_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_scaler.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/comm_area.cpp
   ${CMAKE_CURRENT_LIST_DIR}/headless.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run.cpp
@@ -18,7 +25,9 @@ add_library(morvanel_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/start_directories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stop_request.cpp
 )
-if(UNIX AND NOT APPLE AND NOT EMSCRIPTEN)
+if(EMSCRIPTEN)
+  target_link_libraries(morvanel_frontend PUBLIC morvanel_core)
+elseif(UNIX AND NOT APPLE)
   # libpng is loaded at the first screenshot, not at every start: only its
   # header is needed here.
   target_include_directories(morvanel_frontend PRIVATE ${PNG_INCLUDE_DIRS})
@@ -33,6 +42,15 @@ add_executable(morvanel ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(morvanel PRIVATE morvanel_frontend)
 # At the top of the build tree, beside the picture sets drawn there.
 set_target_properties(morvanel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(EMSCRIPTEN)
+  # morvanel.js for Node (node --no-experimental-fetch morvanel.js ...): the
+  # host's files as they are, the exit status as the module's exit code.
+  target_link_options(morvanel PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+                      -sALLOW_MEMORY_GROWTH=1
+                      "SHELL:--pre-js ${CMAKE_CURRENT_LIST_DIR}/node_environment.js")
+  set_property(TARGET morvanel APPEND PROPERTY LINK_DEPENDS
+               ${CMAKE_CURRENT_LIST_DIR}/node_environment.js)
+endif()
 if(MORVANEL_WINDOW AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/window.cpp AND UNIX AND NOT APPLE)
   # The window is a module the program loads only when a window is asked for,
   # so that a headless run does not load SDL and all it brings. The module

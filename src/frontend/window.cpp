@@ -36,6 +36,7 @@
 #include "frontend/output_file.h"
 #include "frontend/picture_geometry.h"
 #include "frontend/record.h"
+#include "frontend/shown_screen.h"
 #include "frontend/stop_request.h"
 #include "frontend/window_surface.h"
 #include "machine/machine.h"
@@ -113,22 +114,16 @@ class LatencyLog {
   uint64_t moves_ = 0, applied_ = 0, read_ = 0, drawn_ = 0;
 };
 
-// The one place where input reaches the machine.
-class MachineInput : public interactive::InputSink {
+// The machine's input, telling the latency log of each move handed over.
+class MachineInput : public interactive::MachineInput {
  public:
-  explicit MachineInput(Machine& machine) : machine_(machine) {}
+  using interactive::MachineInput::MachineInput;
   void move_to(int x, int y) override {
-    machine_.mouse.host_move_to(x, y);
+    interactive::MachineInput::move_to(x, y);
     if (latency) latency->applied();
   }
-  void buttons(uint8_t held) override { machine_.mouse.host_buttons(held); }
-  void key(uint16_t scan_and_char) override { machine_.keyboard.push(scan_and_char); }
-  void ctrl_break() override { machine_.keyboard.press_ctrl_break(); }
 
   LatencyLog* latency = nullptr;
-
- private:
-  Machine& machine_;
 };
 
 // The PC speaker: a square wave at the tone's frequency while it sounds.
@@ -341,13 +336,7 @@ bool RastersInSoftware(SDL_Renderer* renderer) {
   return false;
 }
 
-// What the window shows, to tell whether a new frame is needed.
-struct ShownState {
-  uint64_t ega_generation = 0;
-  bool cursor_visible = false;
-  int cursor_x = 0, cursor_y = 0;
-  friend bool operator==(const ShownState&, const ShownState&) = default;
-};
+using interactive::ShownState;
 
 class WindowFrontEnd final : public FrontEnd {
  public:
@@ -563,14 +552,7 @@ bool WindowFrontEnd::start_recording(std::string& error) {
 }
 
 PollKind WindowFrontEnd::poll_kind() const {
-  switch (machine_.mouse.polling_function()) {
-    case 3:
-      return PollKind::kMouseState;
-    case 5:
-      return PollKind::kPressCount;
-    default:
-      return PollKind::kOther;
-  }
+  return interactive::PollKindOf(machine_);
 }
 
 void WindowFrontEnd::pump() {
@@ -867,15 +849,7 @@ void WindowFrontEnd::update_host_pointer(int point_x, int point_y) {
 }
 
 ShownState WindowFrontEnd::shown_state() const {
-  const MouseDriver& mouse = machine_.mouse;
-  ShownState s;
-  s.ega_generation = machine_.ega.generation();
-  s.cursor_visible = mouse.installed && mouse.cursor_visible();
-  if (s.cursor_visible) {
-    s.cursor_x = mouse.x();
-    s.cursor_y = mouse.y();
-  }
-  return s;
+  return ShownState::Of(machine_);
 }
 
 int WindowFrontEnd::ms_until_frame_due() const {
@@ -899,15 +873,7 @@ void WindowFrontEnd::show_frame() {
   // not stretch the interval between them.
   const auto started = std::chrono::steady_clock::now();
   const ShownState state = shown_state();
-  RenderScreen(machine_, rgb_.data());
-  if (state.cursor_visible) {
-    if (machine_.ega.graphics_mode)
-      interactive::DrawArrowCursor(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
-                                   state.cursor_y);
-    else
-      interactive::InvertTextCell(rgb_.data(), kScreenWidth, kScreenHeight, state.cursor_x,
-                                  state.cursor_y);
-  }
+  interactive::RenderShown(machine_, state, rgb_.data());
   const interactive::Rect& picture = map_.picture();
   const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
   const bool shown = surface_

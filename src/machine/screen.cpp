@@ -17,7 +17,6 @@ namespace {
 constexpr int kColumns = VideoBios::kColumns;
 constexpr int kRows = VideoBios::kRows;
 constexpr int kCellHeight = VideoBios::kCellHeight;
-constexpr size_t kRgbRowBytes = size_t(kScreenWidth) * 3;
 
 // Byte i of the result is bit 7 - i of b (0 or 1): one plane byte as eight
 // pixels, leftmost first, ready to be shifted to its plane's bit and OR-ed.

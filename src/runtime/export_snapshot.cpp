@@ -1,6 +1,7 @@
 #include "runtime/export_snapshot.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "platform/crt.h"
@@ -42,7 +43,8 @@ void OpenSnapshot() {
   const uint8_t* end = AddrL("__Mark2");
   // Markers out of order would make a block that runs off the variables.
   const auto distance = end - first;
-  SnapshotSize = distance >= 0 && distance <= kMaxSnapshotSize ? uint16_t(distance) : 0;
+  SnapshotSize =
+      distance >= 0 && distance <= std::ptrdiff_t(kMaxSnapshotSize) ? uint16_t(distance) : 0;
   SnapshotFile.Assign(ModuleFileName(".ds"), Links::kRefuse);
   SnapshotFile.SetRecordSize(SnapshotSize);
   if (SnapshotFile.Reset() == doserr::kFileNotFound && SnapshotFile.CreateMissing() == 0)

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the browser edition into build-web/site/ and serves it at
+# http://localhost:PORT/ with Python's http.server (Ctrl+C stops it).
+#
+#   scripts/web.sh [--port N] [--bind ADDRESS] [--build-only]
+#
+# The site is plain static files: copy build-web/site/ to any web server.
+# By default only this computer can open the page; --bind 0.0.0.0 serves the
+# local network too.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+port=8000
+bind=127.0.0.1
+serve=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --port)
+      [ $# -ge 2 ] || { echo "web.sh: --port needs a number" >&2; exit 2; }
+      port=$2
+      shift 2
+      ;;
+    --bind)
+      [ $# -ge 2 ] || { echo "web.sh: --bind needs an address" >&2; exit 2; }
+      bind=$2
+      shift 2
+      ;;
+    --build-only) serve=0; shift ;;
+    -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    *) echo "web.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
+  esac
+done
+if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+  echo "web.sh: --port takes a number from 1 to 65535, not $port" >&2
+  exit 2
+fi
+
+"$root/scripts/deps.sh"
+# The font and the picture sets are drawn by native programs.
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" --target morvanel_font picture-sets
+emcmake cmake -S "$root" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DMORVANEL_HOST_TOOLS_DIR="$root/build" >/dev/null
+cmake --build "$root/build-web" --target morvanel-page
+
+[ "$serve" -eq 1 ] || exit 0
+host=$bind
+[ "$bind" = 127.0.0.1 ] && host=localhost
+echo "The lesson: http://$host:$port/  (lang=en|ru, tail=... in the address; Ctrl+C stops)"
+exec python3 -m http.server "$port" --bind "$bind" --directory "$root/build-web/site"

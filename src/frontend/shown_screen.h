@@ -1,0 +1,70 @@
+#pragma once
+// What an interactive front-end takes from the machine and gives it: the kind
+// of input poll running, the input it hands over, and what the monitor shows
+// (the shown page and the driver's cursor), to tell when a frame is due and
+// to render one.
+#include <cstdint>
+
+#include "frontend/cursor_overlay.h"
+#include "frontend/input_sequencing.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
+
+namespace mv::interactive {
+
+inline PollKind PollKindOf(const Machine& machine) {
+  switch (machine.mouse.polling_function()) {
+    case 3:
+      return PollKind::kMouseState;
+    case 5:
+      return PollKind::kPressCount;
+    default:
+      return PollKind::kOther;
+  }
+}
+
+// The one place where input reaches the machine.
+class MachineInput : public InputSink {
+ public:
+  explicit MachineInput(Machine& machine) : machine_(machine) {}
+  void move_to(int x, int y) override { machine_.mouse.host_move_to(x, y); }
+  void buttons(uint8_t held) override { machine_.mouse.host_buttons(held); }
+  void key(uint16_t scan_and_char) override { machine_.keyboard.push(scan_and_char); }
+  void ctrl_break() override { machine_.keyboard.press_ctrl_break(); }
+
+ private:
+  Machine& machine_;
+};
+
+// What the monitor shows, to tell whether a new frame is needed.
+struct ShownState {
+  uint64_t ega_generation = 0;
+  bool cursor_visible = false;
+  int cursor_x = 0, cursor_y = 0;
+  friend bool operator==(const ShownState&, const ShownState&) = default;
+
+  static ShownState Of(const Machine& machine) {
+    const MouseDriver& mouse = machine.mouse;
+    ShownState s;
+    s.ega_generation = machine.ega.generation();
+    s.cursor_visible = mouse.installed && mouse.cursor_visible();
+    if (s.cursor_visible) {
+      s.cursor_x = mouse.x();
+      s.cursor_y = mouse.y();
+    }
+    return s;
+  }
+};
+
+// The shown screen with the driver's cursor over it, as state saw it:
+// kScreenRgbBytes bytes, R G B per pixel.
+inline void RenderShown(const Machine& machine, const ShownState& state, uint8_t* rgb) {
+  RenderScreen(machine, rgb);
+  if (!state.cursor_visible) return;
+  if (machine.ega.graphics_mode)
+    DrawArrowCursor(rgb, kScreenWidth, kScreenHeight, state.cursor_x, state.cursor_y);
+  else
+    InvertTextCell(rgb, kScreenWidth, kScreenHeight, state.cursor_x, state.cursor_y);
+}
+
+}  // namespace mv::interactive

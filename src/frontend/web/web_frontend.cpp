@@ -1,0 +1,357 @@
+// The browser edition's front-end. The page's script (page.js) gathers the
+// browser's events in a queue of its own; every poll of the program takes
+// them from there through the same input sequencing as the window. Polls
+// that see nothing new wait on a promise that the next event or a timer
+// settles, so a page that only waits costs nearly nothing; the program's
+// stack is set aside meanwhile (Asyncify), and the browser runs.
+#include "frontend/web/web_frontend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "frontend/input_sequencing.h"
+#include "frontend/key_map.h"
+#include "frontend/keyboard_pointer.h"
+#include "frontend/shown_screen.h"
+#include "frontend/web/dom_key_codes.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
+
+// The page's side of each call; morvanelPage is defined by page.js.
+EM_JS(int, mv_page_take_event, (int32_t * fields, char* code, int code_size), {
+  return morvanelPage.takeEvent(
+      HEAP32, fields >> 2, function(text) { stringToUTF8(text, code, code_size); });
+});
+EM_ASYNC_JS(int, mv_page_wait, (int limit_ms), { return await morvanelPage.wait(limit_ms); });
+EM_JS(void, mv_page_draw, (const uint8_t* rgba, double render_ms),
+      { morvanelPage.draw(HEAPU8.subarray(rgba, rgba + 640 * 350 * 4), render_ms); });
+EM_JS(int, mv_page_focused, (), { return morvanelPage.focused() ? 1 : 0; });
+EM_JS(void, mv_page_tone, (int hz), { morvanelPage.tone(hz); });
+EM_JS(void, mv_page_silence, (), { morvanelPage.silence(); });
+EM_JS(void, mv_page_step, (int code), { morvanelPage.step(code); });
+EM_JS(void, mv_page_files_closed, (), { morvanelPage.filesClosed(); });
+EM_JS(void, mv_page_toggle_fullscreen, (), { morvanelPage.toggleFullscreen(); });
+EM_JS(void, mv_page_ended, (int status), { morvanelPage.ended(status); });
+
+namespace mv {
+
+namespace {
+
+using interactive::HostEvent;
+using interactive::PollKind;
+
+// As in the window: a poll that sees nothing new waits, a little at first,
+// longer while nothing keeps happening; an event ends the wait at once. The
+// page's waits end at an event without a wake-up of their own, so they may
+// last longer than the window's: each wake-up costs the browser a task and the
+// program an unwind and rewind of its stack.
+constexpr int kFirstIdleWaitMs = 4;
+constexpr int kLongestIdleWaitMs = 250;
+constexpr int kUnreadInputPolls = 3;
+// The browser paints, and hands events in, only while the program waits; a
+// program that is busy for longer than this still lets it.
+constexpr double kLongestBusyMs = 12.0;
+constexpr double kFrameIntervalMs = 1000.0 / 60;
+
+// The fields page.js writes for one event.
+enum PageEventKind : int32_t {
+  kNoEvent = 0,
+  kPointerMove = 1,
+  kButtonDown = 2,
+  kButtonUp = 3,
+  kKeyDown = 4,
+  kKeyUp = 5,
+  kFocus = 6,
+  kBlur = 7,
+};
+enum PageModifier : int32_t {
+  kShift = 1,
+  kCtrl = 2,
+  kAlt = 4,
+  kCapsLock = 8,
+  kNumLock = 16,
+  kRepeat = 32,
+};
+struct PageEvent {
+  int32_t kind = kNoEvent;
+  int32_t time_ms = 0;   // page clock, the same as now_ms()'s origin
+  int32_t x = 0, y = 0;  // picture pixels
+  int32_t detail = 0;    // button 0 left, 1 right, 2 middle; modifiers for keys
+};
+
+using interactive::ShownState;
+
+class WebFrontEnd final : public FrontEnd {
+ public:
+  WebFrontEnd(const FrontEndOptions& options, Machine& machine)
+      : machine_(machine),
+        input_(machine),
+        sequencer_(mv_page_focused() != 0),
+        keyboard_pointer_(!options.no_keyboard_pointer) {
+    seen_program_moves_ = machine_.mouse.program_moves();
+    seen_open_files_ = machine_.dos.open_handles();
+    last_yield_ms_ = clock_ms();
+  }
+
+  void pump() override;
+  uint64_t now_ms() override { return uint64_t(clock_ms()); }
+  void sleep_ms(uint32_t ms) override;
+  void present() override { show_frame(); }
+  void tone(uint32_t hz) override { mv_page_tone(int(hz)); }
+  void silence() override { mv_page_silence(); }
+  void step_code(uint16_t code) override { mv_page_step(code); }
+
+ private:
+  static double clock_ms() { return emscripten_get_now(); }
+  static uint32_t ticks(double ms) { return uint32_t(int64_t(ms)); }
+
+  bool take_events(PollKind poll);
+  void translate(const PageEvent& event, std::string_view code);
+  void key_down(int usage, int32_t modifiers, uint32_t t);
+  interactive::PointerPlace pointer_place() const;
+  // Hands what the keyboard pointer made to the input sequencing.
+  void queue_pointer_events();
+  void follow_program_moves();
+  void note_closed_files();
+
+  ShownState shown_state() const { return ShownState::Of(machine_); }
+  bool frame_wanted() const { return shown_state() != presented_; }
+  int ms_until_frame_due() const;
+  void present_if_due();
+  void show_frame();
+  // Returns whether events arrived.
+  bool wait_for_events(int limit_ms);
+  void yield_if_busy_too_long();
+
+  Machine& machine_;
+  interactive::MachineInput input_;
+  interactive::InputSequencer sequencer_;
+  interactive::KeyboardPointer keyboard_pointer_;
+  std::vector<HostEvent> pointer_events_;
+
+  std::vector<uint8_t> rgb_ = std::vector<uint8_t>(kScreenRgbBytes);
+  std::vector<uint8_t> rgba_ = std::vector<uint8_t>(kScreenPixels * 4, 0xFF);
+  ShownState presented_;
+  bool ever_presented_ = false;
+  ShownState at_last_pump_;
+  uint64_t seen_program_moves_ = 0;
+  int seen_open_files_ = 0;
+  int idle_wait_ms_ = kFirstIdleWaitMs;
+  int unread_input_polls_ = 0;
+  double last_frame_ms_ = -1e9;
+  double last_yield_ms_ = 0;
+};
+
+void WebFrontEnd::pump() {
+  const PollKind poll = interactive::PollKindOf(machine_);
+  bool busy = take_events(poll);
+  if (busy) unread_input_polls_ = kUnreadInputPolls;
+  if (shown_state() != at_last_pump_) busy = true;
+  note_closed_files();
+  present_if_due();
+  if (unread_input_polls_ > 0) {
+    // Input just handed over is read at one of the next polls of the
+    // program's loop; none of them waits before it has been.
+    --unread_input_polls_;
+    busy = true;
+  }
+  if (busy) {
+    idle_wait_ms_ = kFirstIdleWaitMs;
+    yield_if_busy_too_long();
+  } else {
+    int limit = idle_wait_ms_;
+    idle_wait_ms_ = std::min(idle_wait_ms_ * 2, kLongestIdleWaitMs);
+    const int frame_due = ms_until_frame_due();
+    if (frame_due >= 0) limit = std::min(limit, frame_due);
+    if (wait_for_events(limit) && take_events(poll)) unread_input_polls_ = kUnreadInputPolls;
+    present_if_due();
+  }
+  sequencer_.poll_done(poll);
+  at_last_pump_ = shown_state();
+}
+
+void WebFrontEnd::sleep_ms(uint32_t ms) {
+  // As in the window, a zero delay takes no input: it waits for the next poll.
+  if (ms == 0) return;
+  const double until = clock_ms() + ms;
+  for (;;) {
+    take_events(PollKind::kOther);
+    note_closed_files();
+    present_if_due();
+    const double now = clock_ms();
+    if (now >= until) break;
+    int limit = int(std::ceil(std::min(until - now, 1000.0)));
+    const int frame_due = ms_until_frame_due();
+    if (frame_due >= 0) limit = std::min(limit, std::max(frame_due, 1));
+    wait_for_events(limit);
+  }
+  at_last_pump_ = shown_state();
+}
+
+bool WebFrontEnd::wait_for_events(int limit_ms) {
+  const int held_back = sequencer_.wait_limit_ms(ticks(clock_ms()));
+  if (held_back >= 0) limit_ms = std::min(limit_ms, held_back);
+  const int next_step = keyboard_pointer_.wait_limit_ms(ticks(clock_ms()));
+  if (next_step >= 0) limit_ms = std::min(limit_ms, std::max(next_step, 1));
+  if (limit_ms <= 0) {
+    yield_if_busy_too_long();
+    return false;
+  }
+  const bool arrived = mv_page_wait(limit_ms) != 0;
+  last_yield_ms_ = clock_ms();
+  return arrived;
+}
+
+void WebFrontEnd::yield_if_busy_too_long() {
+  if (clock_ms() - last_yield_ms_ < kLongestBusyMs) return;
+  mv_page_wait(0);
+  last_yield_ms_ = clock_ms();
+}
+
+bool WebFrontEnd::take_events(PollKind poll) {
+  follow_program_moves();
+  std::array<int32_t, 5> fields{};
+  std::array<char, 32> code{};
+  while (mv_page_take_event(fields.data(), code.data(), int(code.size())) != 0) {
+    const PageEvent event{fields[0], fields[1], fields[2], fields[3], fields[4]};
+    translate(event, std::string_view(code.data()));
+    code.fill('\0');
+  }
+  keyboard_pointer_.tick(ticks(clock_ms()), pointer_place(), pointer_events_);
+  queue_pointer_events();
+  return sequencer_.apply(ticks(clock_ms()), poll, input_);
+}
+
+void WebFrontEnd::follow_program_moves() {
+  const uint64_t moves = machine_.mouse.program_moves();
+  if (moves == seen_program_moves_) return;
+  seen_program_moves_ = moves;
+  // A page cannot move the browser's pointer; motion not yet taken is older
+  // than the program's placement and would throw the pointer back.
+  sequencer_.drop_pending_moves();
+}
+
+void WebFrontEnd::translate(const PageEvent& event, std::string_view code) {
+  const uint32_t t = uint32_t(event.time_ms);
+  switch (event.kind) {
+    case kPointerMove:
+      sequencer_.push(HostEvent::Move(t, event.x, event.y));
+      break;
+    case kButtonDown:
+    case kButtonUp:
+      if (event.detail < 0 || event.detail > 2) break;
+      sequencer_.push(HostEvent::Move(t, event.x, event.y));
+      sequencer_.push(event.kind == kButtonDown ? HostEvent::Down(t, uint8_t(event.detail))
+                                                : HostEvent::Up(t, uint8_t(event.detail)));
+      break;
+    case kKeyDown:
+      key_down(interactive::UsageFromDomCode(code), event.detail, t);
+      break;
+    case kKeyUp:
+      if (keyboard_pointer_.key_up(interactive::UsageFromDomCode(code), t, pointer_place(),
+                                   pointer_events_))
+        queue_pointer_events();
+      break;
+    case kFocus:
+      sequencer_.push(HostEvent::FocusGained(t));
+      break;
+    case kBlur:
+      // The keys held now will be let go elsewhere, unseen.
+      keyboard_pointer_.release_all(t, pointer_events_);
+      queue_pointer_events();
+      sequencer_.push(HostEvent::FocusLost(t));
+      break;
+    default:
+      break;
+  }
+}
+
+// The keyboard pointer takes its keys before the key map sees them.
+void WebFrontEnd::key_down(int usage, int32_t modifiers, uint32_t t) {
+  if (usage == 0) return;
+  interactive::KeyModifiers mods;
+  mods.shift = (modifiers & kShift) != 0;
+  mods.ctrl = (modifiers & kCtrl) != 0;
+  mods.alt = (modifiers & kAlt) != 0;
+  mods.caps_lock = (modifiers & kCapsLock) != 0;
+  mods.num_lock = (modifiers & kNumLock) != 0;
+  const bool repeat = (modifiers & kRepeat) != 0;
+  if (keyboard_pointer_.key_down(usage, mods, repeat, t, pointer_place(), pointer_events_)) {
+    queue_pointer_events();
+    return;
+  }
+  const interactive::KeyResult key = interactive::TranslateKey(usage, mods);
+  using Action = interactive::KeyResult::Action;
+  if (key.action == Action::kKey) {
+    sequencer_.push(HostEvent::Key(t, key.word));
+  } else if (!repeat) {
+    if (key.action == Action::kCtrlBreak) sequencer_.push(HostEvent::CtrlBreak(t));
+    if (key.action == Action::kToggleFullscreen) mv_page_toggle_fullscreen();
+  }
+}
+
+interactive::PointerPlace WebFrontEnd::pointer_place() const {
+  const MouseDriver& mouse = machine_.mouse;
+  return {mouse.x(), mouse.y(), mouse.x_min(), mouse.y_min(), mouse.x_max(), mouse.y_max()};
+}
+
+void WebFrontEnd::queue_pointer_events() {
+  for (const HostEvent& e : pointer_events_) sequencer_.push(e);
+  pointer_events_.clear();
+}
+
+// The module's files are kept in the browser's storage as soon as the module
+// closes them, so a reload, or a closed tab, loses nothing it has written.
+void WebFrontEnd::note_closed_files() {
+  const int open = machine_.dos.open_handles();
+  if (open < seen_open_files_) mv_page_files_closed();
+  seen_open_files_ = open;
+}
+
+int WebFrontEnd::ms_until_frame_due() const {
+  if (ever_presented_ && !frame_wanted()) return -1;
+  const double left = kFrameIntervalMs - (clock_ms() - last_frame_ms_);
+  return left <= 0 ? 0 : int(std::ceil(left));
+}
+
+void WebFrontEnd::present_if_due() {
+  if (ever_presented_ && !frame_wanted()) return;
+  if (clock_ms() - last_frame_ms_ + 0.5 < kFrameIntervalMs) return;
+  show_frame();
+}
+
+void WebFrontEnd::show_frame() {
+  const double started = clock_ms();
+  const ShownState state = shown_state();
+  interactive::RenderShown(machine_, state, rgb_.data());
+  const uint8_t* from = rgb_.data();
+  uint8_t* to = rgba_.data();
+  for (size_t i = 0; i < kScreenPixels; ++i, from += 3, to += 4) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+  }
+  mv_page_draw(rgba_.data(), clock_ms() - started);
+  presented_ = state;
+  ever_presented_ = true;
+  last_frame_ms_ = started;
+}
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> MakeWebFrontEnd(const FrontEndOptions& options, Machine& machine,
+                                          std::string&) {
+  return std::make_unique<WebFrontEnd>(options, machine);
+}
+
+void ReportProgramEnd(int status) {
+  mv_page_ended(status);
+}
+
+}  // namespace mv

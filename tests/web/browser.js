@@ -1,0 +1,197 @@
+// Headless Chromium for the page's tests, driven through the DevTools
+// protocol over a WebSocket (Debian's node-ws), and static file servers
+// (Python's http.server) for the site and for lesson hosts.
+'use strict';
+
+const { spawn } = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const WebSocket = require('ws');
+
+const kChromium = process.env.MORVANEL_CHROMIUM || '/usr/bin/chromium';
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// Repeats probe until it returns something truthy; fails with what() after limitMs.
+async function until(probe, what, limitMs = 30000) {
+  const deadline = Date.now() + limitMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error('timed out waiting for ' + (typeof what === 'function' ? await what() : what));
+    await sleep(20);
+  }
+}
+
+function getJson(url) {
+  return new Promise((resolve, reject) => {
+    http
+      .get(url, (res) => {
+        let body = '';
+        res.on('data', (d) => (body += d));
+        res.on('end', () => {
+          try {
+            resolve(JSON.parse(body));
+          } catch (e) {
+            reject(e);
+          }
+        });
+      })
+      .on('error', reject);
+  });
+}
+
+// A static server for one directory; resolves once it answers.
+async function serve(directory) {
+  const port = await freePort();
+  const child = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', directory], {
+    stdio: ['ignore', 'ignore', 'ignore'],
+  });
+  const origin = 'http://127.0.0.1:' + port;
+  await until(
+    () =>
+      new Promise((resolve) => {
+        http.get(origin + '/', (res) => { res.resume(); resolve(true); }).on('error', () => resolve(false));
+      }),
+    'the server at ' + origin,
+    15000,
+  );
+  return { origin, port, close: () => child.kill() };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = require('net').createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+class Session {
+  constructor(browser, sessionId) {
+    this.browser = browser;
+    this.sessionId = sessionId;
+  }
+  send(method, params = {}) {
+    return this.browser.send(method, params, this.sessionId);
+  }
+  on(method, handler) {
+    this.browser.listeners.push({ sessionId: this.sessionId, method, handler });
+  }
+  async evaluate(expression) {
+    const r = await this.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+    if (r.exceptionDetails) throw new Error('in the page: ' + (r.exceptionDetails.exception ? r.exceptionDetails.exception.description : r.exceptionDetails.text));
+    return r.result.value;
+  }
+}
+
+class Browser {
+  static async launch({ width = 1280, height = 720 } = {}) {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'morvanel-chromium-'));
+    const args = [
+      '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile,
+      '--remote-debugging-port=0', '--window-size=' + width + ',' + height,
+      '--autoplay-policy=no-user-gesture-required', 'about:blank',
+    ];
+    if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
+    const child = spawn(kChromium, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    const wsUrl = await new Promise((resolve, reject) => {
+      child.stderr.on('data', (d) => {
+        stderr += d;
+        const m = /DevTools listening on (ws:\S+)/.exec(stderr);
+        if (m) resolve(m[1]);
+      });
+      child.on('exit', (code) => reject(new Error('chromium ended (' + code + '): ' + stderr)));
+    });
+    const socket = new WebSocket(wsUrl, { perMessageDeflate: false, maxPayload: 256 * 1024 * 1024 });
+    await new Promise((resolve, reject) => {
+      socket.on('open', resolve);
+      socket.on('error', reject);
+    });
+    return new Browser(child, socket, profile, { width, height });
+  }
+
+  constructor(child, socket, profile, size) {
+    this.child = child;
+    this.socket = socket;
+    this.profile = profile;
+    this.size = size;
+    this.nextId = 1;
+    this.pending = new Map();
+    this.listeners = [];
+    socket.on('message', (data) => {
+      const msg = JSON.parse(data);
+      if (msg.id && this.pending.has(msg.id)) {
+        const { resolve, reject, method } = this.pending.get(msg.id);
+        this.pending.delete(msg.id);
+        if (msg.error) reject(new Error(method + ': ' + msg.error.message));
+        else resolve(msg.result);
+      } else if (msg.method) {
+        for (const l of this.listeners)
+          if (l.method === msg.method && l.sessionId === msg.sessionId) l.handler(msg.params);
+      }
+    });
+  }
+
+  send(method, params = {}, sessionId) {
+    const id = this.nextId++;
+    const message = { id, method, params };
+    if (sessionId) message.sessionId = sessionId;
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject, method });
+      this.socket.send(JSON.stringify(message));
+    });
+  }
+
+  // A fresh tab, its page and runtime domains on, the page seen as focused.
+  async newPage() {
+    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+    const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
+    const page = new Session(this, sessionId);
+    page.targetId = targetId;
+    page.console = [];
+    page.on('Runtime.consoleAPICalled', (p) => page.console.push(p.args.map((a) => a.value).join(' ')));
+    await page.send('Page.enable');
+    await page.send('Runtime.enable');
+    await page.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+    await page.send('Emulation.setDeviceMetricsOverride', {
+      width: this.size.width, height: this.size.height, deviceScaleFactor: 1, mobile: false,
+    });
+    return page;
+  }
+
+  async close() {
+    const ended = new Promise((resolve) => {
+      if (this.child.exitCode !== null) resolve();
+      else this.child.once('exit', resolve);
+    });
+    const hurry = setTimeout(() => this.child.kill('SIGKILL'), 5000);
+    this.send('Browser.close').catch(() => {});
+    await ended;
+    clearTimeout(hurry);
+    this.socket.terminate();
+    try {
+      fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 10 });
+    } catch (error) {
+      console.warn('could not remove the profile ' + this.profile + ': ' + error.message);
+    }
+  }
+}
+
+// Waits until the page has loaded after a navigation.
+async function navigate(page, url) {
+  const loaded = new Promise((resolve) => page.on('Page.loadEventFired', resolve));
+  await page.send('Page.navigate', { url });
+  await loaded;
+}
+
+module.exports = { Browser, serve, until, sleep, navigate };

@@ -1,0 +1,462 @@
+// The page around the lesson: it gathers the browser's events for the
+// program's polls, puts the frames the program draws on the canvas, sounds
+// the speaker, keeps the module's files in the browser's storage and talks
+// to a lesson host that embeds the page. The program itself is morvanel.js.
+'use strict';
+
+(function () {
+  const kModuleDir = '/data';
+  const kPictureWidth = 640;
+  const kPictureHeight = 350;
+  // A file a host may hand in or get back: one of the module's own, by a DOS name.
+  const kModuleFileName = /^[A-Za-z0-9_-]{1,8}\.(v|nv|dtf|ds)$/i;
+  const kMessagePrefix = 'morvanel:';
+  // Event kinds and modifier bits as web_frontend.cpp reads them.
+  const Kind = { move: 1, down: 2, up: 3, keyDown: 4, keyUp: 5, focus: 6, blur: 7 };
+  const Mod = { shift: 1, ctrl: 2, alt: 4, capsLock: 8, numLock: 16, repeat: 32 };
+
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const image = context.createImageData(kPictureWidth, kPictureHeight);
+
+  // --- events, waiting -------------------------------------------------------
+  const queue = [];
+  let waker = null;
+  const channel = new MessageChannel();
+  const yielders = [];
+  channel.port1.onmessage = () => {
+    const resolve = yielders.shift();
+    if (resolve) resolve(0);
+  };
+
+  // Only a running program takes events; the focus it starts with it asks for itself.
+  function push(kind, x, y, detail, code) {
+    if (!started || exitStatus !== null) return;
+    queue.push({ kind, t: Math.floor(performance.now()), x, y, detail, code });
+    if (waker) waker(1);
+  }
+
+  // Settles at the next event or after limitMs; a short limit only lets the
+  // browser run once (timers are not finer than a few milliseconds).
+  function wait(limitMs) {
+    if (queue.length) return Promise.resolve(1);
+    return new Promise((resolve) => {
+      let timer = 0;
+      const done = (arrived) => {
+        if (timer) clearTimeout(timer);
+        if (waker === done) waker = null;
+        resolve(arrived);
+      };
+      waker = done;
+      if (limitMs < 4) {
+        yielders.push(done);
+        channel.port2.postMessage(0);
+      } else {
+        timer = setTimeout(() => done(0), limitMs);
+      }
+    });
+  }
+
+  function takeEvent(heap, at, writeCode) {
+    const e = queue.shift();
+    if (!e) return 0;
+    heap[at] = e.kind;
+    heap[at + 1] = e.t;
+    heap[at + 2] = e.x;
+    heap[at + 3] = e.y;
+    heap[at + 4] = e.detail;
+    if (e.code) writeCode(e.code);
+    return 1;
+  }
+
+  // The picture pixel under a point of the page; beyond the picture it lies
+  // outside 0..639 or 0..349, and the mouse driver's range holds it in.
+  function picturePoint(e) {
+    const r = canvas.getBoundingClientRect();
+    if (r.width <= 0 || r.height <= 0) return [0, 0];
+    return [
+      Math.floor(((e.clientX - r.left) * kPictureWidth) / r.width),
+      Math.floor(((e.clientY - r.top) * kPictureHeight) / r.height),
+    ];
+  }
+
+  // Pointer events report the first button only as pointerdown; the others
+  // come as changes of `buttons`, so the held set is compared each time.
+  const kButtonBit = [1, 4, 2]; // DOM button 0 left, 1 middle, 2 right
+  let heldButtons = 0;
+  let lastPoint = null;
+  function onPointer(e) {
+    if (!e.isPrimary) return;
+    const [x, y] = picturePoint(e);
+    let held = e.type === 'pointercancel' ? 0 : e.buttons & 7;
+    const bit = kButtonBit[e.button] || 0;
+    if (e.type === 'pointerdown') held |= bit;
+    if (e.type === 'pointerup') held &= ~bit;
+    if (!lastPoint || lastPoint[0] !== x || lastPoint[1] !== y) {
+      push(Kind.move, x, y, 0);
+      lastPoint = [x, y];
+    }
+    // Bits 1 left, 2 right, 4 middle: the machine's buttons 0, 1, 2.
+    for (let b = 0; b < 3; ++b) {
+      const mask = 1 << b;
+      if ((held & mask) !== (heldButtons & mask)) push(held & mask ? Kind.down : Kind.up, x, y, b);
+    }
+    heldButtons = held;
+    if (e.type === 'pointerdown') {
+      unlockAudio();
+      if (e.target === canvas) canvas.setPointerCapture(e.pointerId);
+      e.preventDefault();
+    }
+  }
+  for (const type of ['pointermove', 'pointerdown', 'pointerup', 'pointercancel'])
+    window.addEventListener(type, onPointer, { passive: false });
+  window.addEventListener('contextmenu', (e) => e.preventDefault());
+  // Full screen on request: a double click or double tap on the black border
+  // (a double click on the picture is the lesson's), or Alt+Enter.
+  window.addEventListener('dblclick', (e) => {
+    if (e.target !== canvas) toggleFullscreen();
+  });
+
+  function modifiers(e) {
+    let m = 0;
+    if (e.shiftKey) m |= Mod.shift;
+    if (e.ctrlKey) m |= Mod.ctrl;
+    if (e.altKey) m |= Mod.alt;
+    if (e.getModifierState && e.getModifierState('CapsLock')) m |= Mod.capsLock;
+    if (e.getModifierState && e.getModifierState('NumLock')) m |= Mod.numLock;
+    if (e.repeat) m |= Mod.repeat;
+    return m;
+  }
+  // Keys the browser would act on itself (scrolling, going back) are kept
+  // for the lesson; the browser's own shortcuts with Ctrl or the function
+  // keys stay the browser's, except Ctrl+Break and Ctrl+C.
+  function keepFromBrowser(e) {
+    if (e.metaKey) return false;
+    if (e.ctrlKey) return e.code === 'Pause' || e.code === 'KeyC' || e.code === 'Cancel';
+    if (e.altKey) return e.code === 'Enter' || e.code === 'NumpadEnter';
+    return !/^F\d+$/.test(e.code);
+  }
+  window.addEventListener('keydown', (e) => {
+    unlockAudio();
+    push(Kind.keyDown, 0, 0, modifiers(e), e.code);
+    if (keepFromBrowser(e)) e.preventDefault();
+  });
+  window.addEventListener('keyup', (e) => push(Kind.keyUp, 0, 0, modifiers(e), e.code));
+  window.addEventListener('focus', () => push(Kind.focus, 0, 0, 0));
+  window.addEventListener('blur', () => push(Kind.blur, 0, 0, 0));
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+
+  // --- the picture -----------------------------------------------------------
+  // For the page's benchmarks: what presenting frames has cost.
+  const stats = { frames: 0, firstFrameMs: -1, frameMsTotal: 0, frameMsMax: 0 };
+  function draw(pixels, renderMs) {
+    const started = performance.now();
+    image.data.set(pixels);
+    context.putImageData(image, 0, 0);
+    const frameMs = renderMs + performance.now() - started;
+    if (stats.frames === 0) stats.firstFrameMs = performance.now();
+    ++stats.frames;
+    stats.frameMsTotal += frameMs;
+    stats.frameMsMax = Math.max(stats.frameMsMax, frameMs);
+  }
+
+  // --- the speaker -----------------------------------------------------------
+  // Browsers let a page sound only after the learner has done something on
+  // it; tones before that are not heard. The context is suspended while
+  // silent, so a quiet page costs the audio thread nothing.
+  let audio = null;
+  let oscillator = null;
+  let gain = null;
+  let toneHz = 0;
+  let suspendTimer = 0;
+  function unlockAudio() {
+    if (audio) return;
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextClass) return;
+    try {
+      audio = new AudioContextClass();
+    } catch (error) {
+      return;
+    }
+    oscillator = audio.createOscillator();
+    oscillator.type = 'square';
+    gain = audio.createGain();
+    gain.gain.value = 0;
+    oscillator.connect(gain).connect(audio.destination);
+    oscillator.start();
+    applyTone();
+  }
+  function applyTone() {
+    if (!audio) return;
+    clearTimeout(suspendTimer);
+    const now = audio.currentTime;
+    if (toneHz > 0) {
+      oscillator.frequency.setValueAtTime(toneHz, now);
+      gain.gain.setValueAtTime(0.08, now);
+      audio.resume().catch(() => {});
+    } else {
+      gain.gain.setValueAtTime(0, now);
+      suspendTimer = setTimeout(() => {
+        if (toneHz === 0) audio.suspend().catch(() => {});
+      }, 1000);
+    }
+  }
+  function tone(hz) {
+    toneHz = hz > 20 && hz < 20000 ? hz : 0;
+    applyTone();
+  }
+  function silence() {
+    toneHz = 0;
+    applyTone();
+  }
+
+  // --- the module's files ----------------------------------------------------
+  let syncing = false;
+  let syncAgain = false;
+  let syncWaiters = [];
+  // Writes what changed under the module's directory to IndexedDB.
+  function persist() {
+    return new Promise((resolve) => {
+      syncWaiters.push(resolve);
+      if (syncing) {
+        syncAgain = true;
+        return;
+      }
+      const run = () => {
+        syncing = true;
+        const waiters = syncWaiters;
+        syncWaiters = [];
+        Module.FS.syncfs(false, (error) => {
+          if (error) console.warn('morvanel: the module\'s files could not be stored:', error);
+          syncing = false;
+          waiters.forEach((w) => w());
+          if (syncAgain) {
+            syncAgain = false;
+            run();
+          }
+        });
+      };
+      run();
+    });
+  }
+
+  function moduleFiles() {
+    const files = {};
+    for (const name of Module.FS.readdir(kModuleDir)) {
+      if (!kModuleFileName.test(name)) continue;
+      const path = kModuleDir + '/' + name;
+      if (Module.FS.isFile(Module.FS.stat(path).mode)) files[name] = Module.FS.readFile(path);
+    }
+    return files;
+  }
+
+  // Puts the host's files in place; a name in another letter case is the
+  // same file on DOS, so that one goes. null removes a file.
+  function putFiles(files) {
+    for (const [name, content] of Object.entries(files)) {
+      if (!kModuleFileName.test(name)) throw new Error('not a module file name: ' + name);
+      if (!(content === null || typeof content === 'string' || content instanceof Uint8Array ||
+            content instanceof ArrayBuffer))
+        throw new Error('the content of ' + name + ' is neither bytes nor text');
+    }
+    for (const [name, content] of Object.entries(files)) {
+      for (const existing of Module.FS.readdir(kModuleDir))
+        if (existing.toLowerCase() === name.toLowerCase()) Module.FS.unlink(kModuleDir + '/' + existing);
+      if (content === null) continue;
+      const bytes = content instanceof ArrayBuffer ? new Uint8Array(content) : content;
+      Module.FS.writeFile(kModuleDir + '/' + name, bytes);
+    }
+  }
+
+  // --- the lesson host -------------------------------------------------------
+  const allowedOrigins = new Set();
+  let host = null;
+  let lastStep = 0;
+  let started = false;
+  let exitStatus = null;
+
+  function readSettings() {
+    return fetch('settings.json', { cache: 'no-cache' })
+      .then((r) => (r.ok ? r.json() : {}))
+      .catch(() => ({}))
+      .then((settings) => {
+        const listed = Array.isArray(settings.allowedOrigins) ? settings.allowedOrigins : [];
+        for (const origin of listed) {
+          let exact = null;
+          try {
+            exact = new URL(origin).origin;
+          } catch (error) {}
+          if (typeof origin !== 'string' || exact !== origin || exact === 'null') {
+            console.warn('morvanel: settings.json: not an origin, left out: ' + origin);
+            continue;
+          }
+          allowedOrigins.add(origin);
+        }
+        if (allowedOrigins.size === 0 && location.origin !== 'null') allowedOrigins.add(location.origin);
+      });
+  }
+
+  function tellHost(message) {
+    message.type = kMessagePrefix + message.type;
+    if (host) {
+      // A host window that has gone away is told nothing.
+      if (host.source) host.source.postMessage(message, host.origin);
+    } else if (window.parent !== window) {
+      // Until the host has spoken, only its window can be told, and only when
+      // it is at an allowed origin (the browser drops the message otherwise).
+      for (const origin of allowedOrigins) window.parent.postMessage(message, origin);
+    }
+  }
+
+  function onMessage(e) {
+    if (!allowedOrigins.has(e.origin)) {
+      console.warn('morvanel: ignored a message from ' + e.origin);
+      return;
+    }
+    const data = e.data;
+    if (!data || typeof data.type !== 'string' || !data.type.startsWith(kMessagePrefix)) return;
+    host = { source: e.source, origin: e.origin };
+    const type = data.type.slice(kMessagePrefix.length);
+    try {
+      if (type === 'start') {
+        if (started) throw new Error('the lesson has started already');
+        if (data.files) putFiles(data.files);
+        if (data.tail !== undefined && typeof data.tail !== 'string') throw new Error('tail is not text');
+        start(data.tail !== undefined ? data.tail : params.get('tail') || '');
+      } else if (type === 'get-files') {
+        tellHost({ type: 'files', files: moduleFiles() });
+      } else {
+        throw new Error('unknown message ' + data.type);
+      }
+    } catch (error) {
+      tellHost({ type: 'error', message: String(error.message || error) });
+    }
+  }
+
+  // --- start and end ---------------------------------------------------------
+  // The picture sets the page was built with: one directory each under /pictures.
+  function hasPictures(lang) {
+    return /^[a-z]{2,3}$/.test(lang) && Module.FS.analyzePath('/pictures/' + lang).exists;
+  }
+
+  function pictureLanguage() {
+    const asked = params.get('lang');
+    if (asked && hasPictures(asked)) return asked;
+    // The browser's own language first, then the learner's other choices.
+    const languages = [navigator.language || ''].concat(navigator.languages || []);
+    for (const l of languages) {
+      const primary = String(l).toLowerCase().split('-')[0];
+      if (hasPictures(primary)) return primary;
+    }
+    return 'en';
+  }
+
+  function start(tail) {
+    started = true;
+    const lang = pictureLanguage();
+    document.documentElement.lang = lang;
+    const args = ['--chdir', '/pictures/' + lang, '--module-dir', kModuleDir];
+    if (params.get('keyboard-pointer') === 'off') args.push('--no-keyboard-pointer');
+    args.push('--');
+    if (tail) args.push(tail);
+    persist().then(() => {
+      tellHost({ type: 'started' });
+      Module.callMain(args);
+    });
+  }
+
+  function ended(status) {
+    exitStatus = status;
+    silence();
+    // The picture stays, dimmed, so that nobody takes it for a lesson that still listens.
+    canvas.style.filter = 'grayscale(1) brightness(0.45)';
+    canvas.style.cursor = 'default';
+    persist().then(() => {
+      tellHost({ type: 'exit', exitCode: status, stepCode: lastStep, files: moduleFiles() });
+    });
+  }
+
+  // Runs of the same code count once, as in a trace.
+  const stepCounts = {};
+  let anyStep = false;
+  function step(code) {
+    if (code === lastStep && anyStep) return;
+    lastStep = code;
+    anyStep = true;
+    stepCounts[code] = (stepCounts[code] || 0) + 1;
+    tellHost({ type: 'step', code });
+  }
+
+  const page = {
+    takeEvent,
+    wait,
+    draw,
+    tone,
+    silence,
+    step,
+    focused: () => document.hasFocus(),
+    filesClosed: () => persist(),
+    toggleFullscreen,
+    ended,
+    // For the page's tests and benchmarks: read only.
+    stats,
+    stepCounts,
+    get lastStep() {
+      return lastStep;
+    },
+    get exitStatus() {
+      return exitStatus;
+    },
+    get started() {
+      return started;
+    },
+    persist,
+    moduleFiles: () => moduleFiles(),
+    // The speaker's last frequency once sound is allowed, else null.
+    speakerHz: () => (audio ? oscillator.frequency.value : null),
+  };
+  window.morvanelPage = page;
+
+  let runtimeReady = null;
+  const runtime = new Promise((resolve) => (runtimeReady = resolve));
+  window.Module = {
+    noInitialRun: true,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    preRun: [
+      () => {
+        const FS = Module.FS;
+        FS.mkdir(kModuleDir);
+        FS.mount(FS.filesystems.IDBFS, {}, kModuleDir);
+        Module.addRunDependency('morvanel-storage');
+        FS.syncfs(true, (error) => {
+          if (error) console.warn('morvanel: the stored files could not be read:', error);
+          Module.removeRunDependency('morvanel-storage');
+        });
+      },
+    ],
+    onRuntimeInitialized: () => runtimeReady(),
+  };
+
+  // Messages that come before the settings are read wait for them.
+  let early = [];
+  const onEarlyMessage = (e) => early.push(e);
+  window.addEventListener('message', onEarlyMessage);
+  Promise.all([readSettings(), runtime]).then(() => {
+    window.removeEventListener('message', onEarlyMessage);
+    window.addEventListener('message', onMessage);
+    early.forEach(onMessage);
+    early = null;
+    const waitForHost = params.get('host') === 'wait';
+    tellHost({ type: 'ready', waiting: waitForHost });
+    if (!waitForHost && !started) start(params.get('tail') || '');
+  });
+})();
