@@ -70,6 +70,8 @@ async function wholeAttempt(page, shots) {
   for (const name of ['title', 'board', 'drag', 'verdict']) assert.ok(native.shots[name], 'native shot ' + name);
   const nativeRussianTitle = nativeRun(nativeProgram, picturesRoot + '/ru', 'wait-step 0C09\nshot title.png\n');
   assert.ok(nativeRussianTitle.shots.title, 'the native Russian title: ' + nativeRussianTitle.stderr);
+  const nativeUkrainianTitle = nativeRun(nativeProgram, picturesRoot + '/uk', 'wait-step 0C09\nshot title.png\n');
+  assert.ok(nativeUkrainianTitle.shots.title, 'the native Ukrainian title: ' + nativeUkrainianTitle.stderr);
 
   const site = await serve(siteDir);
   const browser = await Browser.launch({ width: 1280, height: 720 });
@@ -109,6 +111,10 @@ async function wholeAttempt(page, shots) {
     assert.strictEqual(kept, 8846, 'the snapshot after a reload');
     assert.deepStrictEqual(await page.evaluate('(() => { const f = morvanelPage.moduleFiles(); return Array.from(f["MORVANEL.ds"]); })()'),
       Array.from(native.files['MORVANEL.ds']), 'the snapshot\'s bytes after a reload');
+    // lang= names any set the site was built with, whatever the browser's language.
+    await navigate(session, site.origin + '/index.html?lang=uk');
+    await page.waitStep(0x0c09);
+    await page.waitForPicture(nativeUkrainianTitle.shots.title, compareWithShot, 'the Ukrainian title');
     // Keyboard play: the arrows carry the pointer onto Exit (8 pixels a
     // step), Space is the left button.
     await page.move(kTitleExit[0] - 56, kTitleExit[1]);
