@@ -1,6 +1,7 @@
 // Our decoder against netpbm: pictures made here, encoded by ppmtopcx, drawn
 // by PcxDisplay and compared pixel for pixel with what pcxtoppm decodes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -101,7 +102,7 @@ class PcxPeerTest : public ::testing::Test {
   void SetUp() override {
     if (!have_netpbm()) GTEST_SKIP() << "netpbm (ppmtopcx, pcxtoppm) is not installed";
     dir_ = fs::temp_directory_path() /
-           ("pcx_peer_" +
+           ("pcx_peer_" + std::to_string(getpid()) + "_" +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);

@@ -1,6 +1,7 @@
 #include "platform/pcx.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -136,7 +137,7 @@ class PcxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("pcx_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("pcx_test_" + std::to_string(getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
