@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "machine/file_watch.h"
 #include "machine/machine.h"
@@ -41,7 +46,8 @@ using Header = PcxHeader;
 struct DecodedPicture {
   std::vector<uint8_t> file;
   std::vector<uint8_t> lines;  // scan lines of bytes_per_line, row by row, plane by plane
-  size_t decoded = 0;          // how many bytes of lines the data filled
+  size_t prepared = 0;         // how many bytes of lines were decoded for this file
+  size_t decoded = 0;          // how many of them the data filled
   Header header;
   // The display that read the file, while the watch vouches for it.
   bool watched = false;
@@ -95,6 +101,114 @@ bool is_bare_name(const std::string& name) {
   return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string::npos;
 }
 
+// Bytes of input classified at once by the block decoder.
+constexpr size_t kBlockBytes = 64;
+// The block decoder reads up to this far past a block's start (a count at
+// its end has its value in the next byte; literals are copied 16 at a time)
+// and writes up to this much for one block: 32 runs of 63 bytes and the
+// spill of the last store.
+constexpr size_t kBlockReach = kBlockBytes + 16;
+constexpr size_t kMostOutputOfABlock = kBlockBytes / 2 * 63 + 32;
+
+// Bit i set where p[i] has both top bits set: a run's count, or the value of
+// a run when it follows a count.
+uint64_t CountShapedBytes(const uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(char(0xC0));
+  uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i is = _mm_cmpeq_epi8(_mm_and_si128(bytes, top), top);
+    mask |= uint64_t(uint16_t(_mm_movemask_epi8(is))) << (16 * i);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  for (size_t i = 0; i < kBlockBytes; ++i) mask |= uint64_t((p[i] & 0xC0) == 0xC0) << i;
+  return mask;
+#endif
+}
+
+// The counts among count-shaped bytes: in each unbroken stretch of them the
+// first is a count, the next its value, and so on in turn. `first_is_value`
+// says the block's first byte is the value of the previous block's last count.
+uint64_t Counts(uint64_t shaped, bool first_is_value) {
+  constexpr uint64_t kEven = 0x5555555555555555ull;
+  shaped &= ~uint64_t(first_is_value);
+  const uint64_t starts = shaped & ~(shaped << 1);
+  // Adding a stretch's start clears the whole stretch: what changed marks the
+  // stretches that start on an even byte.
+  const uint64_t from_even = ((shaped + (starts & kEven)) ^ shaped) & shaped;
+  return (from_even & kEven) | (shaped & ~from_even & ~kEven);
+}
+
+void Copy16(uint8_t* to, const uint8_t* from) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#else
+  std::memcpy(to, from, 16);
+#endif
+}
+
+// Sixteen copies of each byte value, for filling runs with plain stores.
+struct RunPatterns {
+  alignas(16) uint8_t of[256][16];
+  RunPatterns() {
+    for (int v = 0; v < 256; ++v) std::memset(of[v], v, 16);
+  }
+};
+const RunPatterns kRunPatterns;
+
+// 32 bytes of value: what it writes past a shorter run is written again
+// after it.
+void Fill32(uint8_t* to, uint8_t value) {
+  Copy16(to, kRunPatterns.of[value]);
+  Copy16(to + 16, kRunPatterns.of[value]);
+}
+
+// Decodes whole blocks of 64 input bytes from *p while the input reaches
+// kBlockReach past the block and the output has room for a whole block
+// more; advances *p to the next token. Each count found ends a stretch of
+// literals (copied 16 at a time) and starts a run (stored 32 at a time),
+// so short tokens cost no branch each.
+size_t DecodeBlocks(const uint8_t*& p_in, const uint8_t* end, uint8_t* out, size_t n) {
+  const uint8_t* p = p_in;
+  uint8_t* o = out;
+  bool first_is_value = false;
+  while (size_t(end - p) >= kBlockReach && size_t(out + n - o) >= kMostOutputOfABlock) {
+    uint64_t counts = Counts(CountShapedBytes(p), first_is_value);
+    size_t from = first_is_value;
+    first_is_value = counts >> 63;
+    while (counts) {
+      const size_t at = size_t(std::countr_zero(counts));
+      counts &= counts - 1;
+      const size_t literals = at - from;
+      Copy16(o, p + from);
+      if (literals > 16) [[unlikely]]
+        std::memcpy(o + 16, p + from + 16, literals - 16);
+      o += literals;
+      const size_t run = p[at] & 0x3F;
+      const uint8_t value = p[at + 1];
+      Fill32(o, value);
+      if (run > 32) [[unlikely]]
+        std::memset(o + 32, value, run - 32);
+      o += run;
+      from = at + 2;
+    }
+    if (from < kBlockBytes) {
+      const size_t literals = kBlockBytes - from;
+      Copy16(o, p + from);
+      if (literals > 16) std::memcpy(o + 16, p + from + 16, literals - 16);
+      o += literals;
+    }
+    p += kBlockBytes;
+  }
+  // The last block's last count took its value from beyond the block.
+  p_in = p + first_is_value;
+  return size_t(o - out);
+}
+
 // Run-length decoding that carries a run over scan-line and plane boundaries,
 // as some writers let runs cross them.
 class RunLengthReader {
@@ -108,6 +222,8 @@ class RunLengthReader {
     if (done) std::memset(out, value_, done);
     run_ -= done;
     const uint8_t* p = p_;
+    // Long fills (a picture decoded whole) go by blocks, then byte by byte.
+    if (run_ == 0) done += DecodeBlocks(p, end_, out + done, n - done);
     while (done < n && p != end_) {
       const uint8_t b = *p++;
       if ((b & 0xC0) != 0xC0) {
@@ -303,11 +419,13 @@ void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, 
 int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int page,
                   size_t bytes_needed) {
   DecodedPicture& kept = kit.last;
-  if (kept.lines.size() < bytes_needed) {
+  if (kept.prepared < bytes_needed) {
     kept.drawn = {};
-    kept.lines.resize(bytes_needed);
+    // Grown only, never cleared: the decoder writes every byte it counts.
+    if (kept.lines.size() < bytes_needed) kept.lines.resize(bytes_needed);
     RunLengthReader rle(kept.file.data() + kHeaderBytes, kept.file.data() + kept.file.size());
     kept.decoded = rle.fill(kept.lines.data(), bytes_needed);
+    kept.prepared = bytes_needed;
   }
   if (kept.decoded >= bytes_needed) {
     Ega& ega = machine().ega;
@@ -457,7 +575,7 @@ int16_t PcxDisplay(const std::string& name, int x, int y, int page) {
     DecodedPicture& kept = kit.last;
     if (kept.file != data) {
       kept.file.swap(data);
-      kept.lines.clear();
+      kept.prepared = 0;
       kept.drawn = {};
     }
     kept.header = h;
