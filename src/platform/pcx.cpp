@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "machine/file_watch.h"
@@ -101,6 +101,9 @@ bool is_bare_name(const std::string& name) {
   return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string::npos;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MORVANEL_PCX_BLOCKS 1
+
 // Bytes of input classified at once by the block decoder.
 constexpr size_t kBlockBytes = 64;
 // The block decoder reads up to this far past a block's start (a count at
@@ -110,28 +113,15 @@ constexpr size_t kBlockBytes = 64;
 constexpr size_t kBlockReach = kBlockBytes + 16;
 constexpr size_t kMostOutputOfABlock = kBlockBytes / 2 * 63 + 32;
 
-// Bit i set where p[i] has both top bits set: a run's count, or the value of
-// a run when it follows a count.
-uint64_t CountShapedBytes(const uint8_t* p) {
-#if defined(__SSE2__)
-  const __m128i top = _mm_set1_epi8(char(0xC0));
-  uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i is = _mm_cmpeq_epi8(_mm_and_si128(bytes, top), top);
-    mask |= uint64_t(uint16_t(_mm_movemask_epi8(is))) << (16 * i);
-  }
-  return mask;
-#else
-  uint64_t mask = 0;
-  for (size_t i = 0; i < kBlockBytes; ++i) mask |= uint64_t((p[i] & 0xC0) == 0xC0) << i;
-  return mask;
-#endif
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  return has;
 }
 
-// The counts among count-shaped bytes: in each unbroken stretch of them the
-// first is a count, the next its value, and so on in turn. `first_is_value`
-// says the block's first byte is the value of the previous block's last count.
+// The counts among count-shaped bytes (both top bits set): in each unbroken
+// stretch of them the first is a count, the next its value, and so on in
+// turn. `first_is_value` says the block's first byte is the value of the
+// previous block's last count.
 uint64_t Counts(uint64_t shaped, bool first_is_value) {
   constexpr uint64_t kEven = 0x5555555555555555ull;
   shaped &= ~uint64_t(first_is_value);
@@ -142,42 +132,30 @@ uint64_t Counts(uint64_t shaped, bool first_is_value) {
   return (from_even & kEven) | (shaped & ~from_even & ~kEven);
 }
 
-void Copy16(uint8_t* to, const uint8_t* from) {
-#if defined(__SSE2__)
+// Bit i set where p[i] has both top bits set, for 32 bytes.
+__attribute__((target("avx2"))) inline uint64_t CountShaped32(const uint8_t* p) {
+  const __m256i top = _mm256_set1_epi8(char(0xC0));
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(bytes, top), top)));
+}
+
+inline void Copy16(uint8_t* to, const uint8_t* from) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-#else
-  std::memcpy(to, from, 16);
-#endif
 }
 
-// Sixteen copies of each byte value, for filling runs with plain stores.
-struct RunPatterns {
-  alignas(16) uint8_t of[256][16];
-  RunPatterns() {
-    for (int v = 0; v < 256; ++v) std::memset(of[v], v, 16);
-  }
-};
-const RunPatterns kRunPatterns;
-
-// 32 bytes of value: what it writes past a shorter run is written again
-// after it.
-void Fill32(uint8_t* to, uint8_t value) {
-  Copy16(to, kRunPatterns.of[value]);
-  Copy16(to + 16, kRunPatterns.of[value]);
-}
-
-// Decodes whole blocks of 64 input bytes from *p while the input reaches
+// Decodes whole blocks of 64 input bytes from p while the input reaches
 // kBlockReach past the block and the output has room for a whole block
-// more; advances *p to the next token. Each count found ends a stretch of
-// literals (copied 16 at a time) and starts a run (stored 32 at a time),
-// so short tokens cost no branch each.
-size_t DecodeBlocks(const uint8_t*& p_in, const uint8_t* end, uint8_t* out, size_t n) {
+// more; advances p to the next token. Each count found ends a stretch of
+// literals (copied 16 at a time) and starts a run (stored 32 at a time), so
+// the short tokens of drawn artwork cost no branch each.
+__attribute__((target("avx2,bmi"))) size_t DecodeBlocks(const uint8_t*& p_in, const uint8_t* end,
+                                                        uint8_t* out, size_t n) {
   const uint8_t* p = p_in;
   uint8_t* o = out;
   bool first_is_value = false;
   while (size_t(end - p) >= kBlockReach && size_t(out + n - o) >= kMostOutputOfABlock) {
-    uint64_t counts = Counts(CountShapedBytes(p), first_is_value);
+    uint64_t counts = Counts(CountShaped32(p) | CountShaped32(p + 32) << 32, first_is_value);
     size_t from = first_is_value;
     first_is_value = counts >> 63;
     while (counts) {
@@ -190,7 +168,8 @@ size_t DecodeBlocks(const uint8_t*& p_in, const uint8_t* end, uint8_t* out, size
       o += literals;
       const size_t run = p[at] & 0x3F;
       const uint8_t value = p[at + 1];
-      Fill32(o, value);
+      // What this writes past a shorter run is written again after it.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_set1_epi8(char(value)));
       if (run > 32) [[unlikely]]
         std::memset(o + 32, value, run - 32);
       o += run;
@@ -208,6 +187,7 @@ size_t DecodeBlocks(const uint8_t*& p_in, const uint8_t* end, uint8_t* out, size
   p_in = p + first_is_value;
   return size_t(o - out);
 }
+#endif
 
 // Run-length decoding that carries a run over scan-line and plane boundaries,
 // as some writers let runs cross them.
@@ -222,8 +202,10 @@ class RunLengthReader {
     if (done) std::memset(out, value_, done);
     run_ -= done;
     const uint8_t* p = p_;
+#if MORVANEL_PCX_BLOCKS
     // Long fills (a picture decoded whole) go by blocks, then byte by byte.
-    if (run_ == 0) done += DecodeBlocks(p, end_, out + done, n - done);
+    if (run_ == 0 && HasAvx2()) done += DecodeBlocks(p, end_, out + done, n - done);
+#endif
     while (done < n && p != end_) {
       const uint8_t b = *p++;
       if ((b & 0xC0) != 0xC0) {
