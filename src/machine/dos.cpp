@@ -356,6 +356,14 @@ int Dos::open(std::string_view name, OpenMode mode, uint16_t& handle, Links link
   if (open_handles() >= kMaxOpenFiles) return doserr::kTooManyOpenFiles;
   fs::path path;
   if (int err = resolve(name, path)) return err;
+  return open_resolved(path, mode, handle, links);
+}
+
+int Dos::open_resolved(const fs::path& path, OpenMode mode, uint16_t& handle, Links links) {
+  handle = 0;
+  if (mode != OpenMode::kRead && mode != OpenMode::kWrite && mode != OpenMode::kReadWrite)
+    return doserr::kInvalidAccess;
+  if (open_handles() >= kMaxOpenFiles) return doserr::kTooManyOpenFiles;
   const bool follow_link = mode == OpenMode::kRead && links == Links::kFollow;
   int fd = -1;
   // A file that opens for reading needs none of the checks below (the open

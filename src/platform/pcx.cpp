@@ -238,10 +238,14 @@ class RunLengthReader {
   uint8_t value_ = 0;
 };
 
-int16_t read_file(const std::string& name, std::vector<uint8_t>& data) {
+// Reads the named file, or the host file `resolved` names when it is known to
+// be what the name means.
+int16_t read_file(const std::string& name, const std::filesystem::path* resolved,
+                  std::vector<uint8_t>& data) {
   Dos& dos = machine().dos;
   uint16_t handle = 0;
-  const int opened = dos.open(name, OpenMode::kRead, handle);
+  const int opened = resolved ? dos.open_resolved(*resolved, OpenMode::kRead, handle)
+                              : dos.open(name, OpenMode::kRead, handle);
   if (opened == doserr::kFileNotFound || opened == doserr::kPathNotFound)
     return pcxerr::kFileNotFound;
   if (opened != doserr::kOk) return pcxerr::kNotOpened;
@@ -360,6 +364,17 @@ int16_t draw_decoding(const std::vector<uint8_t>& data, const Header& h, const D
   });
 }
 
+// A plane row of up to 80 bytes in 16-byte pieces, the last overlapping the
+// one before: cheaper than a call for each of a picture's 1,400 rows.
+void copy_plane_row(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n < 16) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+  std::memcpy(to + n - 16, from + n - 16, 16);
+}
+
 // Draws scan lines decoded in full: each plane row on the page is one copy.
 void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, int page,
                      const uint8_t* lines) {
@@ -382,7 +397,7 @@ void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, 
       const uint8_t* from = lines + size_t(first_row) * row_bytes +
                             (h.planes == 1 ? 0 : size_t(p) * line_bytes) + size_t(at.first);
       for (int r = first_row; r < rows; ++r, to += stride, from += row_bytes) {
-        std::memcpy(to, from, whole);
+        copy_plane_row(to, from, whole);
         if (masked_last) to[whole] = uint8_t((to[whole] & ~mask) | (from[whole] & mask));
       }
     } else {
@@ -447,9 +462,10 @@ bool kept_is_current(const std::string& name) {
          dos.open_handles() < Dos::kMaxOpenFiles && kit.watch->unchanged();
 }
 
-// Starts watching the file a name means before it is read; whether it is.
-// Where a name lay is kept while its directory stays watched and unchanged.
-bool watch_before_reading(const std::string& name) {
+// Starts watching the file a name means before it is read; the host file it
+// watches, or none. Where a name lay is kept while its directory stays
+// watched and unchanged.
+const std::filesystem::path* watch_before_reading(const std::string& name) {
   if (!kit.watch) kit.watch = std::make_unique<FileWatch>();
   const Dos& dos = machine().dos;
   const std::string key = dos.current_dir.native() + '/' + name;
@@ -459,13 +475,14 @@ bool watch_before_reading(const std::string& name) {
     // Unless news came meanwhile, which may concern the name too.
     if (known != kit.resolved.end() && known->second.era == era &&
         kit.watch->watch(known->second.path) && kit.watch->era() == era)
-      return true;
+      return &known->second.path;
   }
   std::filesystem::path host_path;
-  if (dos.resolve(name, host_path) != doserr::kOk || !kit.watch->watch(host_path)) return false;
+  if (dos.resolve(name, host_path) != doserr::kOk || !kit.watch->watch(host_path)) return nullptr;
   if (kit.resolved.size() >= kMaxResolvedNames) kit.resolved.clear();
-  kit.resolved[key] = {host_path, kit.watch->era()};
-  return true;
+  PcxKit::Resolved& kept = kit.resolved[key];
+  kept = {std::move(host_path), kit.watch->era()};
+  return &kept.path;
 }
 
 }  // namespace
@@ -544,10 +561,11 @@ int16_t PcxDisplay(const std::string& name, int x, int y, int page) {
     return draw_kept(h, display, x, y, page, bytes_needed_for(h, display, y));
   }
   kit.last.watched = false;
-  const bool watching = watch_before_reading(name);
+  const std::filesystem::path* watched = watch_before_reading(name);
+  const bool watching = watched != nullptr;
 
   std::vector<uint8_t>& data = kit.reading;
-  if (const int16_t read = read_file(name, data); read != pcxerr::kOk) return read;
+  if (const int16_t read = read_file(name, watched, data); read != pcxerr::kOk) return read;
   Header h;
   if (const int16_t parsed = ReadPcxHeader(data, h); parsed != pcxerr::kOk) return parsed;
   if (machine().memory.read8(lowmem::kBiosVideoMode) != display.bios_mode)
