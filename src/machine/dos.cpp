@@ -356,14 +356,26 @@ int Dos::open(std::string_view name, OpenMode mode, uint16_t& handle, Links link
   if (open_handles() >= kMaxOpenFiles) return doserr::kTooManyOpenFiles;
   fs::path path;
   if (int err = resolve(name, path)) return err;
+  return open_resolved(path, mode, handle, links);
+}
+
+int Dos::open_resolved(const fs::path& path, OpenMode mode, uint16_t& handle, Links links) {
+  handle = 0;
+  if (mode != OpenMode::kRead && mode != OpenMode::kWrite && mode != OpenMode::kReadWrite)
+    return doserr::kInvalidAccess;
+  if (open_handles() >= kMaxOpenFiles) return doserr::kTooManyOpenFiles;
   const bool follow_link = mode == OpenMode::kRead && links == Links::kFollow;
+  int fd = -1;
+  // A file that opens for reading needs none of the checks below (the open
+  // itself refuses what is not a regular file); they say why one did not.
+  if (follow_link && host_files::OpenExisting(path, false, true, fd) == 0)
+    return attach(fd, path, mode, handle);
   std::error_code ec;
   if (!follow_link && fs::is_symlink(fs::symlink_status(path, ec))) return doserr::kAccessDenied;
   fs::file_status st = StatusOf(path);
   if (!fs::exists(st)) return MissingFileError(path);
   if (fs::is_directory(st)) return doserr::kAccessDenied;
   if (mode != OpenMode::kRead && MarkedReadOnly(st)) return doserr::kAccessDenied;
-  int fd = -1;
   if (int err = host_files::OpenExisting(path, mode != OpenMode::kRead, follow_link, fd))
     return DosErrorFromErrno(err, doserr::kAccessDenied);
   return attach(fd, path, mode, handle);
@@ -512,14 +524,8 @@ int Dos::file_size(uint16_t handle, uint64_t& size) {
   size = 0;
   OpenFile* f = file_of(handle);
   if (!f) return doserr::kInvalidHandle;
-  long here = std::ftell(f->stream);
-  if (here < 0 || std::fseek(f->stream, 0, SEEK_END) != 0) return doserr::kSeekError;
-  long end = std::ftell(f->stream);
-  std::fseek(f->stream, here, SEEK_SET);
-  f->last = OpenFile::Direction::kNone;
-  if (end < 0) return doserr::kSeekError;
-  size = uint64_t(end);
-  return doserr::kOk;
+  // Streams are unbuffered: the host file's size is the stream's.
+  return host_files::SizeOf(fileno(f->stream), size) == 0 ? doserr::kOk : doserr::kSeekError;
 }
 
 int Dos::truncate(uint16_t handle) {

@@ -88,6 +88,9 @@ class Dos {
   static constexpr uint16_t kFirstFileHandle = 5;
   static constexpr int kMaxOpenFiles = 15;
   int open(std::string_view name, OpenMode mode, uint16_t& handle, Links links = Links::kFollow);
+  // The same for a name resolve() gave, known to mean the same file still.
+  int open_resolved(const std::filesystem::path& path, OpenMode mode, uint16_t& handle,
+                    Links links = Links::kFollow);
   // Replaces an existing file by an empty one, or makes the file.
   int create(std::string_view name, uint16_t& handle);
   // Makes the file, empty, only when nothing of the name exists (int 21h

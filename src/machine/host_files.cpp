@@ -42,8 +42,8 @@ int OpenExisting(const fs::path& path, bool for_writing, bool follow_link, int& 
     fd = -1;
     return kNotRegularFile;
   }
-  const int status_flags = fcntl(fd, F_GETFL);
-  if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) return Fail(fd);
+  // The flags set at the open but O_NONBLOCK (F_SETFL leaves the access mode).
+  if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(fd);
   return 0;
 }
 
@@ -76,6 +76,13 @@ int CreateReplacement(const fs::path& target, fs::path& temp, int& fd) {
 
 bool NoRoomForReplacement(int err) {
   return err == EACCES || err == EPERM;
+}
+
+int SizeOf(int fd, uint64_t& size) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return errno ? errno : EIO;
+  size = uint64_t(info.st_size);
+  return 0;
 }
 
 int Empty(int fd) {

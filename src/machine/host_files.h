@@ -32,6 +32,9 @@ int CreateReplacement(const std::filesystem::path& target, std::filesystem::path
 // directory: the file itself may still be written where it is.
 bool NoRoomForReplacement(int err);
 
+// The size of the file open on fd.
+int SizeOf(int fd, uint64_t& size);
+
 // Cuts the file open on fd to nothing.
 int Empty(int fd);
 

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "machine/file_watch.h"
 #include "machine/machine.h"
@@ -41,7 +46,8 @@ using Header = PcxHeader;
 struct DecodedPicture {
   std::vector<uint8_t> file;
   std::vector<uint8_t> lines;  // scan lines of bytes_per_line, row by row, plane by plane
-  size_t decoded = 0;          // how many bytes of lines the data filled
+  size_t prepared = 0;         // how many bytes of lines were decoded for this file
+  size_t decoded = 0;          // how many of them the data filled
   Header header;
   // The display that read the file, while the watch vouches for it.
   bool watched = false;
@@ -95,6 +101,94 @@ bool is_bare_name(const std::string& name) {
   return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string::npos;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MORVANEL_PCX_BLOCKS 1
+
+// Bytes of input classified at once by the block decoder.
+constexpr size_t kBlockBytes = 64;
+// The block decoder reads up to this far past a block's start (a count at
+// its end has its value in the next byte; literals are copied 16 at a time)
+// and writes up to this much for one block: 32 runs of 63 bytes and the
+// spill of the last store.
+constexpr size_t kBlockReach = kBlockBytes + 16;
+constexpr size_t kMostOutputOfABlock = kBlockBytes / 2 * 63 + 32;
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  return has;
+}
+
+// The counts among count-shaped bytes (both top bits set): in each unbroken
+// stretch of them the first is a count, the next its value, and so on in
+// turn. `first_is_value` says the block's first byte is the value of the
+// previous block's last count.
+uint64_t Counts(uint64_t shaped, bool first_is_value) {
+  constexpr uint64_t kEven = 0x5555555555555555ull;
+  shaped &= ~uint64_t(first_is_value);
+  const uint64_t starts = shaped & ~(shaped << 1);
+  // Adding a stretch's start clears the whole stretch: what changed marks the
+  // stretches that start on an even byte.
+  const uint64_t from_even = ((shaped + (starts & kEven)) ^ shaped) & shaped;
+  return (from_even & kEven) | (shaped & ~from_even & ~kEven);
+}
+
+// Bit i set where p[i] has both top bits set, for 32 bytes.
+__attribute__((target("avx2"))) inline uint64_t CountShaped32(const uint8_t* p) {
+  const __m256i top = _mm256_set1_epi8(char(0xC0));
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(bytes, top), top)));
+}
+
+inline void Copy16(uint8_t* to, const uint8_t* from) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+
+// Decodes whole blocks of 64 input bytes from p while the input reaches
+// kBlockReach past the block and the output has room for a whole block
+// more; advances p to the next token. Each count found ends a stretch of
+// literals (copied 16 at a time) and starts a run (stored 32 at a time), so
+// the short tokens of drawn artwork cost no branch each.
+__attribute__((target("avx2,bmi"))) size_t DecodeBlocks(const uint8_t*& p_in, const uint8_t* end,
+                                                        uint8_t* out, size_t n) {
+  const uint8_t* p = p_in;
+  uint8_t* o = out;
+  bool first_is_value = false;
+  while (size_t(end - p) >= kBlockReach && size_t(out + n - o) >= kMostOutputOfABlock) {
+    uint64_t counts = Counts(CountShaped32(p) | CountShaped32(p + 32) << 32, first_is_value);
+    size_t from = first_is_value;
+    first_is_value = counts >> 63;
+    while (counts) {
+      const size_t at = size_t(std::countr_zero(counts));
+      counts &= counts - 1;
+      const size_t literals = at - from;
+      Copy16(o, p + from);
+      if (literals > 16) [[unlikely]]
+        std::memcpy(o + 16, p + from + 16, literals - 16);
+      o += literals;
+      const size_t run = p[at] & 0x3F;
+      const uint8_t value = p[at + 1];
+      // What this writes past a shorter run is written again after it.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_set1_epi8(char(value)));
+      if (run > 32) [[unlikely]]
+        std::memset(o + 32, value, run - 32);
+      o += run;
+      from = at + 2;
+    }
+    if (from < kBlockBytes) {
+      const size_t literals = kBlockBytes - from;
+      Copy16(o, p + from);
+      if (literals > 16) std::memcpy(o + 16, p + from + 16, literals - 16);
+      o += literals;
+    }
+    p += kBlockBytes;
+  }
+  // The last block's last count took its value from beyond the block.
+  p_in = p + first_is_value;
+  return size_t(o - out);
+}
+#endif
+
 // Run-length decoding that carries a run over scan-line and plane boundaries,
 // as some writers let runs cross them.
 class RunLengthReader {
@@ -108,6 +202,10 @@ class RunLengthReader {
     if (done) std::memset(out, value_, done);
     run_ -= done;
     const uint8_t* p = p_;
+#if MORVANEL_PCX_BLOCKS
+    // Long fills (a picture decoded whole) go by blocks, then byte by byte.
+    if (run_ == 0 && HasAvx2()) done += DecodeBlocks(p, end_, out + done, n - done);
+#endif
     while (done < n && p != end_) {
       const uint8_t b = *p++;
       if ((b & 0xC0) != 0xC0) {
@@ -140,10 +238,14 @@ class RunLengthReader {
   uint8_t value_ = 0;
 };
 
-int16_t read_file(const std::string& name, std::vector<uint8_t>& data) {
+// Reads the named file, or the host file `resolved` names when it is known to
+// be what the name means.
+int16_t read_file(const std::string& name, const std::filesystem::path* resolved,
+                  std::vector<uint8_t>& data) {
   Dos& dos = machine().dos;
   uint16_t handle = 0;
-  const int opened = dos.open(name, OpenMode::kRead, handle);
+  const int opened = resolved ? dos.open_resolved(*resolved, OpenMode::kRead, handle)
+                              : dos.open(name, OpenMode::kRead, handle);
   if (opened == doserr::kFileNotFound || opened == doserr::kPathNotFound)
     return pcxerr::kFileNotFound;
   if (opened != doserr::kOk) return pcxerr::kNotOpened;
@@ -262,6 +364,17 @@ int16_t draw_decoding(const std::vector<uint8_t>& data, const Header& h, const D
   });
 }
 
+// A plane row of up to 80 bytes in 16-byte pieces, the last overlapping the
+// one before: cheaper than a call for each of a picture's 1,400 rows.
+void copy_plane_row(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n < 16) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+  std::memcpy(to + n - 16, from + n - 16, 16);
+}
+
 // Draws scan lines decoded in full: each plane row on the page is one copy.
 void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, int page,
                      const uint8_t* lines) {
@@ -284,7 +397,7 @@ void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, 
       const uint8_t* from = lines + size_t(first_row) * row_bytes +
                             (h.planes == 1 ? 0 : size_t(p) * line_bytes) + size_t(at.first);
       for (int r = first_row; r < rows; ++r, to += stride, from += row_bytes) {
-        std::memcpy(to, from, whole);
+        copy_plane_row(to, from, whole);
         if (masked_last) to[whole] = uint8_t((to[whole] & ~mask) | (from[whole] & mask));
       }
     } else {
@@ -303,11 +416,13 @@ void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, 
 int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int page,
                   size_t bytes_needed) {
   DecodedPicture& kept = kit.last;
-  if (kept.lines.size() < bytes_needed) {
+  if (kept.prepared < bytes_needed) {
     kept.drawn = {};
-    kept.lines.resize(bytes_needed);
+    // Grown only, never cleared: the decoder writes every byte it counts.
+    if (kept.lines.size() < bytes_needed) kept.lines.resize(bytes_needed);
     RunLengthReader rle(kept.file.data() + kHeaderBytes, kept.file.data() + kept.file.size());
     kept.decoded = rle.fill(kept.lines.data(), bytes_needed);
+    kept.prepared = bytes_needed;
   }
   if (kept.decoded >= bytes_needed) {
     Ega& ega = machine().ega;
@@ -347,9 +462,10 @@ bool kept_is_current(const std::string& name) {
          dos.open_handles() < Dos::kMaxOpenFiles && kit.watch->unchanged();
 }
 
-// Starts watching the file a name means before it is read; whether it is.
-// Where a name lay is kept while its directory stays watched and unchanged.
-bool watch_before_reading(const std::string& name) {
+// Starts watching the file a name means before it is read; the host file it
+// watches, or none. Where a name lay is kept while its directory stays
+// watched and unchanged.
+const std::filesystem::path* watch_before_reading(const std::string& name) {
   if (!kit.watch) kit.watch = std::make_unique<FileWatch>();
   const Dos& dos = machine().dos;
   const std::string key = dos.current_dir.native() + '/' + name;
@@ -359,13 +475,14 @@ bool watch_before_reading(const std::string& name) {
     // Unless news came meanwhile, which may concern the name too.
     if (known != kit.resolved.end() && known->second.era == era &&
         kit.watch->watch(known->second.path) && kit.watch->era() == era)
-      return true;
+      return &known->second.path;
   }
   std::filesystem::path host_path;
-  if (dos.resolve(name, host_path) != doserr::kOk || !kit.watch->watch(host_path)) return false;
+  if (dos.resolve(name, host_path) != doserr::kOk || !kit.watch->watch(host_path)) return nullptr;
   if (kit.resolved.size() >= kMaxResolvedNames) kit.resolved.clear();
-  kit.resolved[key] = {host_path, kit.watch->era()};
-  return true;
+  PcxKit::Resolved& kept = kit.resolved[key];
+  kept = {std::move(host_path), kit.watch->era()};
+  return &kept.path;
 }
 
 }  // namespace
@@ -444,10 +561,11 @@ int16_t PcxDisplay(const std::string& name, int x, int y, int page) {
     return draw_kept(h, display, x, y, page, bytes_needed_for(h, display, y));
   }
   kit.last.watched = false;
-  const bool watching = watch_before_reading(name);
+  const std::filesystem::path* watched = watch_before_reading(name);
+  const bool watching = watched != nullptr;
 
   std::vector<uint8_t>& data = kit.reading;
-  if (const int16_t read = read_file(name, data); read != pcxerr::kOk) return read;
+  if (const int16_t read = read_file(name, watched, data); read != pcxerr::kOk) return read;
   Header h;
   if (const int16_t parsed = ReadPcxHeader(data, h); parsed != pcxerr::kOk) return parsed;
   if (machine().memory.read8(lowmem::kBiosVideoMode) != display.bios_mode)
@@ -457,7 +575,7 @@ int16_t PcxDisplay(const std::string& name, int x, int y, int page) {
     DecodedPicture& kept = kit.last;
     if (kept.file != data) {
       kept.file.swap(data);
-      kept.lines.clear();
+      kept.prepared = 0;
       kept.drawn = {};
     }
     kept.header = h;

@@ -353,6 +353,99 @@ TEST_F(PcxTest, DecodingAloneGivesWhatTheDisplayDraws) {
   }
 }
 
+// The plain reading of a run-length stream: up to n bytes out, a run carried
+// over line and plane ends, a count with no value after it drawing nothing.
+std::vector<uint8_t> ReferenceDecode(const std::vector<uint8_t>& data, size_t n) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < data.size() && out.size() < n; ++i) {
+    if ((data[i] & 0xC0) != 0xC0) {
+      out.push_back(data[i]);
+    } else if (i + 1 < data.size()) {
+      out.insert(out.end(), std::min<size_t>(data[i] & 0x3F, n - out.size()), data[i + 1]);
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Whole pictures are decoded many bytes at a time; the tokens that make that
+// hard (a count as a block's last byte, values that look like counts, long
+// runs and literal stretches, runs of nothing) at every alignment, and the
+// file cut at every alignment, must draw what the plain reading gives.
+TEST_F(PcxTest, WholePicturesDrawWhatAPlainDecoderReads) {
+  constexpr int kRows = 24;
+  constexpr size_t kLineBytes = 80, kPictureBytes = kRows * 4 * kLineBytes;
+  std::mt19937 rng(5);
+  auto literal = [&] { return uint8_t(rng() % 0xC0); };
+  auto any = [&] { return uint8_t(rng()); };
+  // Each case: what to append after `shift` plain literals, until the data
+  // gives more than the picture holds.
+  using Token = std::function<void(std::vector<uint8_t>&, size_t)>;
+  const struct {
+    const char* name;
+    Token token;
+  } cases[] = {
+      {"runs of every length",
+       [&](std::vector<uint8_t>& d, size_t i) {
+         d.push_back(uint8_t(0xC0 | (i % 64)));
+         d.push_back(any());
+       }},
+      {"values shaped as counts, in a row",
+       [&](std::vector<uint8_t>& d, size_t i) {
+         d.push_back(uint8_t(0xC0 | (i % 3)));
+         d.push_back(uint8_t(0xC0 | rng()));
+       }},
+      {"literal stretches of every length, then a run",
+       [&](std::vector<uint8_t>& d, size_t i) {
+         for (size_t k = 0; k < i % 70; ++k) d.push_back(literal());
+         d.push_back(uint8_t(0xC0 | (rng() % 64)));
+         d.push_back(any());
+       }},
+      {"anything",
+       [&](std::vector<uint8_t>& d, size_t) {
+         const uint8_t b = any();
+         d.push_back(b);
+         if ((b & 0xC0) == 0xC0) d.push_back(any());
+       }},
+  };
+  PcxFixture f{.width = 640, .height = kRows};
+  std::vector<uint8_t> header = f.bytes();
+  header.resize(128);
+  for (const auto& c : cases) {
+    for (size_t shift = 0; shift < 64; ++shift) {
+      std::vector<uint8_t> data;
+      for (size_t k = 0; k < shift; ++k) data.push_back(literal());
+      for (size_t i = 0; ReferenceDecode(data, kPictureBytes + 64).size() < kPictureBytes + 64;)
+        for (const size_t more = i + 64; i < more; ++i) c.token(data, i);
+      // Whole; for some shifts also cut at every alignment near the start,
+      // the middle and the end.
+      std::vector<size_t> cuts = {data.size()};
+      if (shift % 33 == 0)
+        for (size_t at : {size_t(0), data.size() / 2, data.size() - 70})
+          for (size_t k = 0; k < 70; ++k) cuts.push_back(at + k);
+      for (size_t cut : cuts) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", " << shift << " literals first, " << cut
+                                          << " of " << data.size() << " bytes");
+        std::vector<uint8_t> file = header;
+        file.insert(file.end(), data.begin(), data.begin() + std::ptrdiff_t(cut));
+        write("stream.pcx", file);
+        const Planes before = m.ega.planes;
+        const std::vector<uint8_t> want =
+            ReferenceDecode({data.begin(), data.begin() + std::ptrdiff_t(cut)}, kPictureBytes);
+        ASSERT_EQ(PcxDisplay("stream.pcx", 0, 0, 0),
+                  want.size() == kPictureBytes ? pcxerr::kOk : pcxerr::kReadError);
+        Planes expected = before;
+        for (size_t i = 0; i < want.size(); ++i) {
+          const size_t line = i / kLineBytes;
+          expected[line % 4][line / 4 * kLineBytes + i % kLineBytes] = want[i];
+        }
+        expect_planes_equal(expected, m.ega.planes);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 TEST_F(PcxTest, LeavesTheAdapterInWriteModeZeroWithAllPlanes) {
   PcxFixture f;
   write("a.pcx", f.bytes());
