@@ -56,6 +56,15 @@ function figure(name, value, unit, goal, pass) {
   console.log(`FIGURE ${name} ${value.toFixed(2)} ${unit} ${goal} ${pass === null ? 'info' : pass ? 'pass' : 'MISS'}`);
 }
 
+// A new tab of the browser on the lesson's page, once the title waits for input.
+async function openTitle(browser, site) {
+  const session = await browser.newPage();
+  const page = new LessonPage(session);
+  await navigate(session, site.origin + '/index.html?lang=en');
+  await page.waitStep(0x0c09);
+  return { session, page };
+}
+
 (async () => {
   const site = await serve(siteDir);
   try {
@@ -64,10 +73,7 @@ function figure(name, value, unit, goal, pass) {
     for (let run = 0; run < 7; ++run) {
       const browser = await Browser.launch({ width: 1280, height: 720 });
       try {
-        const session = await browser.newPage();
-        const page = new LessonPage(session);
-        await navigate(session, site.origin + '/index.html?lang=en');
-        await page.waitStep(0x0c09);
+        const { page } = await openTitle(browser, site);
         firstFrames.push(await page.evaluate('morvanelPage.stats.firstFrameMs'));
       } finally {
         await browser.close();
@@ -78,10 +84,7 @@ function figure(name, value, unit, goal, pass) {
 
     const browser = await Browser.launch({ width: 1280, height: 720 });
     try {
-      const session = await browser.newPage();
-      const page = new LessonPage(session);
-      await navigate(session, site.origin + '/index.html?lang=en');
-      await page.waitStep(0x0c09);
+      const { session, page } = await openTitle(browser, site);
       await sleep(2000);
       const idle = [];
       for (let i = 0; i < 5; ++i) idle.push(await cpuShare(browser, 10));

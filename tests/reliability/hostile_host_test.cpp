@@ -78,16 +78,6 @@ uint16_t Word(const fs::path& comm_area, size_t offset) {
              : uint16_t(uint8_t(bytes[offset]) | uint8_t(bytes[offset + 1]) << 8);
 }
 
-// Waits until the step code has been written in the shared area; false past the limit.
-bool WaitForStep(const fs::path& comm_area, uint16_t code, std::chrono::seconds limit = 60s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (Word(comm_area, 2) == code) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
-}
-
 class HostileHostTest : public ::testing::Test {
  protected:
   HostileHostTest() {
@@ -381,7 +371,7 @@ TEST_F(HostileHostTest, ARunHoldsItsLocksToTheEndAndASecondRunGivesUpWith75) {
   WriteFile(module_dir / "MORVANEL.v", VarRecord("FA"));
   WriteFile(module_dir / "MORVANEL.dtf", "FA\r\n7\r\n");
   const pid_t first = Start({"DIFF"}, kWaitAtTitle, "first");
-  ASSERT_TRUE(WaitForStep(dir / "first.comm", 0x0C09));
+  ASSERT_TRUE(WaitStep(dir / "first.comm", 0x0C09, 60s));
   // Not handed on to the runs started below, which would then hold the lock.
   const int dir_fd = open(module_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   EXPECT_NE(flock(dir_fd, LOCK_EX | LOCK_NB), 0) << "the directory is not locked";
@@ -417,7 +407,7 @@ TEST_F(HostileHostTest, ARunHoldsItsLocksToTheEndAndASecondRunGivesUpWith75) {
 
 TEST_F(HostileHostTest, ACommunicationAreaFileCutShortIsRestoredAndTheRunGoesOn) {
   const pid_t run = Start({}, kWaitAtTitle, "cut");
-  ASSERT_TRUE(WaitForStep(dir / "cut.comm", 0x0C09));
+  ASSERT_TRUE(WaitStep(dir / "cut.comm", 0x0C09, 60s));
   ASSERT_EQ(truncate((dir / "cut.comm").c_str(), 0), 0);
   kill(run, SIGTERM);
   EXPECT_EQ(WaitExit(run, 60s), std::optional<int>(255)) << Contents(dir / "cut.err");
@@ -435,7 +425,7 @@ TEST_F(HostileHostTest, SignalsEndTheRunAsClosingTheWindowDoes) {
     WriteFile(module_dir / "MORVANEL.dtf", "FA\r\n7\r\n");
     const std::string tag = "signal" + std::to_string(signal_number);
     const pid_t run = Start({"DIFF", "save"}, kWaitAtTitle, tag);
-    ASSERT_TRUE(WaitForStep(dir / (tag + ".comm"), 0x0C09));
+    ASSERT_TRUE(WaitStep(dir / (tag + ".comm"), 0x0C09, 60s));
     kill(run, signal_number);
     EXPECT_EQ(WaitExit(run, 60s), std::optional<int>(255)) << Contents(dir / (tag + ".err"));
     // The exit procedure ran: the beep, the word; an end by error exports nothing.
@@ -471,7 +461,7 @@ TEST_F(WindowStopTest, ASignalEndsTheWindowsRunAsClosingItDoes) {
     for (int attempt = 0; attempt < 3 && !ran; ++attempt) {
       fs::remove(dir / "comm.bin");
       const pid_t run = Spawn(args, dir / "out.txt", dir / "err.txt");
-      if (!WaitForStep(dir / "comm.bin", 0x0C09, 30s)) {
+      if (!WaitStep(dir / "comm.bin", 0x0C09, 30s)) {
         WaitExit(run, 1ms);
         continue;
       }
