@@ -143,8 +143,25 @@ class WindowScenario : public XSessionTest<WindowScenario> {
   void X(const std::string& xdotool_args) {
     Xdotool(xdotool_args);
   }
+  // Moves the pointer over the program's window. Should the server call the
+  // window found unknown (seen, rarely, under load), the window is looked for
+  // again and the move made once more.
+  void PointerTo(int window_x, int window_y) {
+    const auto move = [&] {
+      return RunX("xdotool mousemove --window " + window_ + " " + std::to_string(window_x) + " " +
+                  std::to_string(window_y));
+    };
+    XRun run = move();
+    if (!run.ok && run.err.find("BadWindow") != std::string::npos) {
+      std::fprintf(stderr, "window %s unknown to the server; looking for it again\n",
+                   window_.c_str());
+      window_ = FindWindow(pid_);
+      run = move();
+    }
+    ASSERT_TRUE(run.ok) << "mousemove to " << window_x << "," << window_y << ": " << run.err;
+  }
   void MoveTo(const Placement& p, int x, int y) {
-    MovePointer(window_, p.window_x(x), p.window_y(y));
+    PointerTo(p.window_x(x), p.window_y(y));
   }
 
   std::optional<int> Finish(std::chrono::milliseconds limit = 20s) {
@@ -328,7 +345,7 @@ TEST_F(WindowScenario, PointerGoesOnFromWhereTheModulePutItAndStaysInItsRange) {
   })) << "the pointer was not placed";
   X("mousemove_relative 20 0");  // 10 picture pixels right of where the module put it
   ASSERT_TRUE(WaitStep(0x0103));
-  X("mousemove --window " + window_ + " 1200 900");
+  PointerTo(1200, 900);
   EXPECT_EQ(Finish(), 5);
   EXPECT_EQ(Out(), (std::vector<std::string>{"pos 350 175", "pos 110 100", "pos 200 150"}));
 }
