@@ -132,18 +132,19 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   if (std::optional<std::string> error =
           ChooseStartDirectories(options, ProcessSurroundings(executable), dirs))
     return Fail(*error);
-  options.window_title = LessonTitle(dirs.current_dir);
+  // Only a window shows the title.
+  if (!options.headless) options.window_title = LessonTitle(dirs.current_dir);
   // DOS takes the module's directory from the program's own path.
   const fs::path program_path = dirs.module_dir == executable.parent_path()
                                     ? executable
                                     : dirs.module_dir / executable.filename();
 
-  OutputFile trace_file;
+  std::optional<OutputFile> trace_file;
   std::optional<Trace> trace;
   if (!options.trace_path.empty()) {
-    if (trace_file.open(options.trace_path))
+    if (trace_file.emplace().open(options.trace_path))
       return Fail("cannot write the trace " + options.trace_path);
-    trace.emplace(trace_file.stream());
+    trace.emplace(trace_file->stream());
   }
   Trace* const tracing = trace ? &*trace : nullptr;
 
@@ -202,7 +203,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     status = Fail(std::string("internal error: ") + error.what(), kExitInternalError);
   }
   if (StopRequested() && !StopReason().empty()) Fail(StopReason());
-  if (trace_file.is_open() && trace_file.commit())
+  if (trace_file && trace_file->is_open() && trace_file->commit())
     return Fail("cannot write the trace " + options.trace_path);
   return status;
 }

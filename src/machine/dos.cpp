@@ -1,5 +1,7 @@
 #include "machine/dos.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -107,9 +109,14 @@ class Dos::DirectoryListings {
     into.modified = modified;
     into.settled = settled;
     into.names.clear();
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-      into.names.push_back(it->path().filename().string());
+    // Names only: a directory iterator would build a whole path for each entry.
+    if (DIR* listing = opendir(dir.c_str())) {
+      while (const dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") into.names.emplace_back(name);
+      }
+      closedir(listing);
+    }
     std::sort(into.names.begin(), into.names.end(), [](const std::string& a, const std::string& b) {
       if (LessIgnoringAsciiCase(a, b)) return true;
       if (LessIgnoringAsciiCase(b, a)) return false;

@@ -13,4 +13,5 @@ list(APPEND MORVANEL_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zero_pages.cpp
 )

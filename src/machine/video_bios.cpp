@@ -77,7 +77,7 @@ void VideoBios::set_mode(uint8_t mode_number) {
   ega.latches = {};
   if (clear) {
     if (to_graphics) {
-      for (auto& plane : ega.planes) plane.fill(0);
+      ega.planes.clear();
     } else {
       for (uint32_t i = 0; i < Ega::kTextSize; i += 2) {
         ega.text[i] = kBlank;
