@@ -5,6 +5,11 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <string>
+
+#ifndef __EMSCRIPTEN__
+#include <unistd.h>
+#endif
 
 #include "frontend/comm_area.h"
 #include "frontend/console_text.h"
@@ -86,8 +91,17 @@ fs::path ExecutablePath(const char* argv0) {
   std::error_code ec;
 #ifndef __EMSCRIPTEN__
   // Under emscripten this names Node itself; argv[0] names the program's script.
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && !self.empty()) return self;
+  // Read without a look at the link first, which is all read_symlink adds.
+  std::string self(256, '\0');
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
+    if (length <= 0) break;
+    if (size_t(length) < self.size()) {
+      self.resize(size_t(length));
+      return self;
+    }
+    self.resize(self.size() * 2);
+  }
 #endif
   fs::path given = argv0 ? argv0 : "morvanel";
   fs::path absolute = fs::absolute(given, ec);

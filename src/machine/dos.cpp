@@ -73,14 +73,21 @@ class Dos::DirectoryListings {
   // does not depend on directory order), else the component as given.
   fs::path match(const fs::path& dir, std::string_view component) {
     std::error_code ec;
-    const fs::file_time_type modified = fs::last_write_time(dir, ec);
-    Listing* kept = ec ? nullptr : &listings_[dir.native()];
-    if (kept && kept->settled && kept->modified == modified) return pick(*kept, dir, component);
+    const auto known = listings_.find(dir.native());
+    // A directory never listed needs no look at its time while names are found as given.
+    const bool listed = known != listings_.end();
+    fs::file_time_type modified{};
+    if (listed) {
+      modified = fs::last_write_time(dir, ec);
+      const Listing& kept = known->second;
+      if (!ec && kept.settled && kept.modified == modified) return pick(kept, dir, component);
+    }
     fs::path exact = dir / fs::path(std::string(component));
     if (fs::exists(fs::symlink_status(exact, ec))) return exact;
-    if (!kept) return pick(read(dir, {}, false, scratch_), dir, component);
+    if (!listed) modified = fs::last_write_time(dir, ec);
+    if (ec) return pick(read(dir, {}, false, scratch_), dir, component);
     const bool settled = modified + kSettledDirectoryAge < fs::file_time_type::clock::now();
-    return pick(read(dir, modified, settled, *kept), dir, component);
+    return pick(read(dir, modified, settled, listings_[dir.native()]), dir, component);
   }
 
  private:
@@ -372,18 +379,25 @@ int Dos::open_resolved(const fs::path& path, OpenMode mode, uint16_t& handle, Li
     return doserr::kInvalidAccess;
   if (open_handles() >= kMaxOpenFiles) return doserr::kTooManyOpenFiles;
   const bool follow_link = mode == OpenMode::kRead && links == Links::kFollow;
+  const bool for_writing = mode != OpenMode::kRead;
   int fd = -1;
-  // A file that opens for reading needs none of the checks below (the open
-  // itself refuses what is not a regular file); they say why one did not.
-  if (follow_link && host_files::OpenExisting(path, false, true, fd) == 0)
-    return attach(fd, path, mode, handle);
+  // A file that opens needs none of the checks below (the open itself refuses
+  // a link where none may be and what is not a regular file); they say why
+  // one did not. Only the read-only attribute is the program's own to check.
+  uint32_t permissions = 0;
+  if (host_files::OpenExisting(path, for_writing, follow_link, fd, &permissions) == 0) {
+    if (!for_writing || (permissions & host_files::kOwnerWrite))
+      return attach(fd, path, mode, handle);
+    host_files::Discard(fd, {});
+    return doserr::kAccessDenied;
+  }
   std::error_code ec;
   if (!follow_link && fs::is_symlink(fs::symlink_status(path, ec))) return doserr::kAccessDenied;
   fs::file_status st = StatusOf(path);
   if (!fs::exists(st)) return MissingFileError(path);
   if (fs::is_directory(st)) return doserr::kAccessDenied;
-  if (mode != OpenMode::kRead && MarkedReadOnly(st)) return doserr::kAccessDenied;
-  if (int err = host_files::OpenExisting(path, mode != OpenMode::kRead, follow_link, fd))
+  if (for_writing && MarkedReadOnly(st)) return doserr::kAccessDenied;
+  if (int err = host_files::OpenExisting(path, for_writing, follow_link, fd))
     return DosErrorFromErrno(err, doserr::kAccessDenied);
   return attach(fd, path, mode, handle);
 }

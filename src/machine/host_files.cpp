@@ -1,6 +1,7 @@
 // The one place where the DOS layer's files meet POSIX calls.
 #include "machine/host_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +18,8 @@ namespace mv::host_files {
 
 namespace fs = std::filesystem;
 
+static_assert(kOwnerWrite == S_IWUSR);
+
 namespace {
 
 int Fail(int& fd) {
@@ -28,7 +31,8 @@ int Fail(int& fd) {
 
 }  // namespace
 
-int OpenExisting(const fs::path& path, bool for_writing, bool follow_link, int& fd) {
+int OpenExisting(const fs::path& path, bool for_writing, bool follow_link, int& fd,
+                 uint32_t* permissions) {
   // Non-blocking, so a pipe with no writer or a device cannot hold the open;
   // the type is checked on what was opened, not on a name that may change.
   int flags = (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -42,6 +46,7 @@ int OpenExisting(const fs::path& path, bool for_writing, bool follow_link, int& 
     fd = -1;
     return kNotRegularFile;
   }
+  if (permissions) *permissions = uint32_t(info.st_mode & 07777);
   // The flags set at the open but O_NONBLOCK (F_SETFL leaves the access mode).
   if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(fd);
   return 0;
@@ -149,10 +154,11 @@ int WriteAll(int fd, const void* data, size_t size) {
 }
 
 void RemoveLeftReplacements(const fs::path& dir) {
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+  DIR* listing = opendir(dir.c_str());
+  if (!listing) return;
+  while (const dirent* entry = readdir(listing)) {
     // ".NAME.PID-SERIAL-TICK"
-    const std::string name = it->path().filename().string();
+    const std::string name = entry->d_name;
     const size_t dot = name.rfind('.');
     if (name.size() < 2 || name[0] != '.' || dot == 0 || dot == std::string::npos) continue;
     const std::string suffix = name.substr(dot + 1);
@@ -165,8 +171,10 @@ void RemoveLeftReplacements(const fs::path& dir) {
       continue;
     const long pid = std::strtol(suffix.c_str(), nullptr, 10);
     if (pid <= 0 || pid == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-    if (it->is_regular_file(ec) && !it->is_symlink(ec)) fs::remove(it->path(), ec);
+    const fs::path left = dir / name;
+    if (RegularOrAbsent(left)) ::unlink(left.c_str());
   }
+  closedir(listing);
 }
 
 void Discard(int fd, const fs::path& temp) {

@@ -14,10 +14,15 @@ namespace mv::host_files {
 // What OpenExisting answers for a file that is there but not a regular file.
 constexpr int kNotRegularFile = -1;
 
+// The owner's write permission in what OpenExisting reports of a file's permissions.
+constexpr uint32_t kOwnerWrite = 0200;
+
 // Opens an existing regular file, for reading and writing or for reading only.
 // A pipe or device is refused without waiting for a peer; a final symbolic
-// link is followed only when follow_link is set.
-int OpenExisting(const std::filesystem::path& path, bool for_writing, bool follow_link, int& fd);
+// link is followed only when follow_link is set. With permissions, tells the
+// opened file's permission bits.
+int OpenExisting(const std::filesystem::path& path, bool for_writing, bool follow_link, int& fd,
+                 uint32_t* permissions = nullptr);
 
 // Makes the file, empty, for reading and writing; EEXIST when anything of the
 // name is there, a link included.

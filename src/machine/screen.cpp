@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "machine/cpu_features.h"
 #include "machine/machine.h"
 
 namespace mv {
@@ -230,7 +231,7 @@ void RenderGraphicsRgb(const Ega& ega, uint8_t* rgb) {
   const std::array<uint32_t, 16> colours = PaletteRgb(ega);
   const uint8_t enable = ega.attr.color_plane_enable & 0x0F;
 #ifdef MORVANEL_RENDER_AVX2
-  static const bool has_avx2 = __builtin_cpu_supports("avx2");
+  static const bool has_avx2 = CpuHasAvx2();
   if (has_avx2) return GraphicsRgbAvx2(ShownPage(ega), colours, enable, rgb);
 #endif
   std::array<uint64_t, 256> pair_rgb{};

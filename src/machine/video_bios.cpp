@@ -79,10 +79,11 @@ void VideoBios::set_mode(uint8_t mode_number) {
     if (to_graphics) {
       ega.planes.clear();
     } else {
-      for (uint32_t i = 0; i < Ega::kTextSize; i += 2) {
-        ega.text[i] = kBlank;
-        ega.text[i + 1] = kDefaultAttribute;
-      }
+      // Blank cells four at a time, each a character and its attribute.
+      static constexpr uint8_t kCells[8] = {kBlank, kDefaultAttribute, kBlank, kDefaultAttribute,
+                                            kBlank, kDefaultAttribute, kBlank, kDefaultAttribute};
+      for (uint32_t i = 0; i < Ega::kTextSize; i += sizeof kCells)
+        std::memcpy(&ega.text[i], kCells, sizeof kCells);
     }
   }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <vector>
 
 namespace mv {
@@ -155,8 +154,12 @@ bool is_digit(char c) {
 
 double Real48ToDouble(const Real48& r) {
   if (r.bytes[0] == 0) return 0.0;
-  double magnitude =
-      std::ldexp(double(significand_of(r)), int(r.bytes[0]) - kSignificandToExponentByte);
+  // The significand times a power of two, both exact in a double for every
+  // exponent a Real48 has; built by hand, as ldexp would be the program's
+  // one call into the maths library, whose loading every start would pay.
+  const int power = int(r.bytes[0]) - kSignificandToExponentByte;
+  const double scale = std::bit_cast<double>(uint64_t(1023 + power) << 52);
+  double magnitude = double(significand_of(r)) * scale;
   return (r.bytes[5] & 0x80) ? -magnitude : magnitude;
 }
 
