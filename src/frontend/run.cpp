@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#ifndef __EMSCRIPTEN__
-#include <unistd.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/auxv.h>
 #endif
 
 #include "frontend/comm_area.h"
@@ -90,18 +91,21 @@ int Fail(const std::string& message, int status = kExitUsage) {
 fs::path ExecutablePath(const char* argv0) {
   std::error_code ec;
 #ifndef __EMSCRIPTEN__
-  // Under emscripten this names Node itself; argv[0] names the program's script.
-  // Read without a look at the link first, which is all read_symlink adds.
-  std::string self(256, '\0');
-  for (;;) {
-    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
-    if (length <= 0) break;
-    if (size_t(length) < self.size()) {
-      self.resize(size_t(length));
+  // Under emscripten both of these name Node itself; argv[0] names the program's script.
+#ifdef __linux__
+  // The name the program was started by, its links resolved: the file
+  // /proc/self/exe names, without a process's first look into /proc, which
+  // costs several times as much.
+  if (const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN))) {
+    if (char* real = realpath(started, nullptr)) {
+      fs::path self(real);
+      std::free(real);
       return self;
     }
-    self.resize(self.size() * 2);
   }
+#endif
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && !self.empty()) return self;
 #endif
   fs::path given = argv0 ? argv0 : "morvanel";
   fs::path absolute = fs::absolute(given, ec);
