@@ -1,6 +1,8 @@
 #include "machine/dos.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,11 +52,6 @@ bool HostHasDrives() {
   return fs::path("C:/").has_root_name();
 }
 
-bool LessIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
-}
-
 // How old a directory's modification time must be when it is read before its
 // listing is reused: a change within the same timestamp tick as the reading
 // (2 s on FAT) would otherwise leave the time as it was.
@@ -97,17 +94,19 @@ class Dos::DirectoryListings {
     std::vector<std::string> names;
   };
 
-  // Sorted without regard to case, then by name: of the names equal to the
-  // component but for case, the exact one if there, else the earliest.
+  // Of the names equal to the component but for case, the exact one if
+  // there, else the least in byte order, so that the choice does not depend
+  // on the order the directory gives. A walk over the names costs less than
+  // keeping them sorted: a directory is short, and few names are looked up
+  // in it more than once.
   static fs::path pick(const Listing& listing, const fs::path& dir, std::string_view component) {
-    auto it = std::lower_bound(listing.names.begin(), listing.names.end(), component,
-                               [](const std::string& entry, std::string_view key) {
-                                 return LessIgnoringAsciiCase(entry, key);
-                               });
-    const auto first = it;
-    for (; it != listing.names.end() && SameIgnoringAsciiCase(*it, component); ++it)
-      if (*it == component) return dir / *it;
-    if (first != it) return dir / *first;
+    const std::string* least = nullptr;
+    for (const std::string& name : listing.names) {
+      if (!SameIgnoringAsciiCase(name, component)) continue;
+      if (name == component) return dir / name;
+      if (!least || name < *least) least = &name;
+    }
+    if (least) return dir / *least;
     return dir / fs::path(std::string(component));
   }
 
@@ -117,18 +116,32 @@ class Dos::DirectoryListings {
     into.settled = settled;
     into.names.clear();
     // Names only: a directory iterator would build a whole path for each entry.
-    if (DIR* listing = opendir(dir.c_str())) {
-      while (const dirent* entry = readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") into.names.emplace_back(name);
+    const auto take = [&into](std::string_view name) {
+      if (name != "." && name != "..") into.names.emplace_back(name);
+    };
+#ifdef __linux__
+    // Straight from the kernel, into a buffer of our own: no look at what was
+    // opened (the open refuses what is not a directory) and no 32 KiB buffer
+    // from the heap, as the C library's directory streams take.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return into;
+    alignas(8) char buffer[8192];
+    for (;;) {
+      const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+        take(entry->d_name);
+        at += entry->d_reclen;
       }
+    }
+    ::close(fd);
+#else
+    if (DIR* listing = opendir(dir.c_str())) {
+      while (const dirent* entry = readdir(listing)) take(entry->d_name);
       closedir(listing);
     }
-    std::sort(into.names.begin(), into.names.end(), [](const std::string& a, const std::string& b) {
-      if (LessIgnoringAsciiCase(a, b)) return true;
-      if (LessIgnoringAsciiCase(b, a)) return false;
-      return a < b;
-    });
+#endif
     return into;
   }
 
