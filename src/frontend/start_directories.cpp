@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "frontend/console_text.h"
+#include "machine/host_files.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -45,24 +46,18 @@ std::optional<fs::path> FirstRegularFile(const fs::path& dir, Wanted wanted) {
   return std::nullopt;
 #else
   // Names first: the directory iterator would build a path and look at the type of every entry.
-  DIR* listing = opendir(dir.c_str());
-  if (!listing) return std::nullopt;
   std::optional<fs::path> found;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || !wanted(name)) continue;
+  host_files::ForEachName(dir, [&](std::string_view name, unsigned char type) {
+    if (!wanted(name)) return true;
     fs::path path = dir / name;
-    bool regular = entry->d_type == DT_REG;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+    bool regular = type == DT_REG;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
       struct stat info {};
       regular = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     }
-    if (regular) {
-      found = std::move(path);
-      break;
-    }
-  }
-  closedir(listing);
+    if (regular) found = std::move(path);
+    return !regular;
+  });
   return found;
 #endif
 }

@@ -1,9 +1,5 @@
 #include "machine/dos.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -115,33 +111,10 @@ class Dos::DirectoryListings {
     into.modified = modified;
     into.settled = settled;
     into.names.clear();
-    // Names only: a directory iterator would build a whole path for each entry.
-    const auto take = [&into](std::string_view name) {
-      if (name != "." && name != "..") into.names.emplace_back(name);
-    };
-#ifdef __linux__
-    // Straight from the kernel, into a buffer of our own: no look at what was
-    // opened (the open refuses what is not a directory) and no 32 KiB buffer
-    // from the heap, as the C library's directory streams take.
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return into;
-    alignas(8) char buffer[8192];
-    for (;;) {
-      const ssize_t got = getdents64(fd, buffer, sizeof buffer);
-      if (got <= 0) break;
-      for (ssize_t at = 0; at < got;) {
-        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-        take(entry->d_name);
-        at += entry->d_reclen;
-      }
-    }
-    ::close(fd);
-#else
-    if (DIR* listing = opendir(dir.c_str())) {
-      while (const dirent* entry = readdir(listing)) take(entry->d_name);
-      closedir(listing);
-    }
-#endif
+    host_files::ForEachName(dir, [&into](std::string_view name, unsigned char) {
+      into.names.emplace_back(name);
+      return true;
+    });
     return into;
   }
 

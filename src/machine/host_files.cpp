@@ -153,14 +153,45 @@ int WriteAll(int fd, const void* data, size_t size) {
   return 0;
 }
 
-void RemoveLeftReplacements(const fs::path& dir) {
+bool ForEachName(const fs::path& dir,
+                 const std::function<bool(std::string_view name, unsigned char type)>& visit) {
+  const auto take = [&visit](std::string_view name, unsigned char type) {
+    return name == "." || name == ".." || visit(name, type);
+  };
+#ifdef __linux__
+  // Straight from the kernel into a buffer of our own: without the look at
+  // what was opened (the open refuses what is not a directory) and the
+  // 32 KiB buffer from the heap that a directory stream takes.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(8) char buffer[8192];
+  bool going = true;
+  while (going) {
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; going && at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      going = take(entry->d_name, entry->d_type);
+      at += entry->d_reclen;
+    }
+  }
+  ::close(fd);
+#else
   DIR* listing = opendir(dir.c_str());
-  if (!listing) return;
-  while (const dirent* entry = readdir(listing)) {
+  if (!listing) return false;
+  while (const dirent* entry = readdir(listing))
+    if (!take(entry->d_name, entry->d_type)) break;
+  closedir(listing);
+#endif
+  return true;
+}
+
+void RemoveLeftReplacements(const fs::path& dir) {
+  ForEachName(dir, [&dir](std::string_view entry, unsigned char) {
     // ".NAME.PID-SERIAL-TICK"
-    const std::string name = entry->d_name;
+    const std::string name(entry);
     const size_t dot = name.rfind('.');
-    if (name.size() < 2 || name[0] != '.' || dot == 0 || dot == std::string::npos) continue;
+    if (name.size() < 2 || name[0] != '.' || dot == 0 || dot == std::string::npos) return true;
     const std::string suffix = name.substr(dot + 1);
     const size_t first_dash = suffix.find('-');
     const size_t second_dash = suffix.find('-', first_dash + 1);
@@ -168,13 +199,13 @@ void RemoveLeftReplacements(const fs::path& dir) {
         suffix.find_first_not_of("0123456789-") != std::string::npos ||
         suffix.find('-', second_dash + 1) != std::string::npos || first_dash == 0 ||
         second_dash == first_dash + 1 || second_dash + 1 == suffix.size())
-      continue;
+      return true;
     const long pid = std::strtol(suffix.c_str(), nullptr, 10);
-    if (pid <= 0 || pid == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    if (pid <= 0 || pid == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH) return true;
     const fs::path left = dir / name;
     if (RegularOrAbsent(left)) ::unlink(left.c_str());
-  }
-  closedir(listing);
+    return true;
+  });
 }
 
 void Discard(int fd, const fs::path& temp) {

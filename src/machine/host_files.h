@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 namespace mv::host_files {
 
@@ -60,6 +62,13 @@ int OpenInPlace(const std::filesystem::path& path, int& fd);
 
 // Writes all of data, going on after interrupted or partial writes.
 int WriteAll(int fd, const void* data, size_t size);
+
+// Calls visit with each name in dir ("." and ".." left out), in the
+// directory's order, and the type the directory gives it (a DT_ value of
+// <dirent.h>: DT_UNKNOWN where it gives none), until visit returns false.
+// False when dir cannot be read.
+bool ForEachName(const std::filesystem::path& dir,
+                 const std::function<bool(std::string_view name, unsigned char type)>& visit);
 
 // Removes what replacements a process that is gone left in dir: each is a
 // file named as CreateReplacement names them, made by a process id no
