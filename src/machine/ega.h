@@ -98,6 +98,10 @@ class PlaneSet {
 
   // Every plane all zeros, as a clearing mode set leaves them.
   void clear() { storage_.clear(); }
+  // Makes room in every plane for [offset, offset + length), about to be drawn on.
+  void populate(uint32_t offset, uint32_t length) {
+    for (size_t p = 0; p < 4; ++p) storage_.populate(p * sizeof(Plane) + offset, length);
+  }
 
  private:
   ZeroPages storage_;

@@ -78,6 +78,8 @@ void VideoBios::set_mode(uint8_t mode_number) {
   if (clear) {
     if (to_graphics) {
       ega.planes.clear();
+      // The shown page is drawn on at once, and shown: its pages are taken in one go.
+      ega.planes.populate(0, Ega::kBytesPerRow * Ega::kHeight);
     } else {
       // Blank cells four at a time, each a character and its attribute.
       static constexpr uint8_t kCells[8] = {kBlank, kDefaultAttribute, kBlank, kDefaultAttribute,

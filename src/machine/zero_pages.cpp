@@ -1,5 +1,6 @@
 #include "machine/zero_pages.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -45,6 +46,20 @@ ZeroPages::~ZeroPages() {
   }
 #endif
   std::free(data_);
+}
+
+void ZeroPages::populate(size_t offset, size_t length) {
+#if defined(MV_ZERO_PAGES_MAPPED) && defined(MADV_POPULATE_WRITE)
+  if (!mapped_ || offset >= size_) return;
+  const size_t page = PageSize();
+  const size_t first = offset / page * page;
+  const size_t last = std::min(size_, offset + length);
+  // An older kernel refuses the advice; the pages then come one fault at a time.
+  madvise(static_cast<char*>(data_) + first, last - first, MADV_POPULATE_WRITE);
+#else
+  (void)offset;
+  (void)length;
+#endif
 }
 
 void ZeroPages::clear() {

@@ -20,6 +20,11 @@ class ZeroPages {
   // host rather than written, so clearing memory nobody used stays free.
   void clear();
 
+  // Takes the pages of [offset, offset + length) now, for a range about to be
+  // written: one call for them all costs less than a fault for each. Their
+  // contents stay as they are.
+  void populate(size_t offset, size_t length);
+
  private:
   void* data_;
   size_t size_;

@@ -116,7 +116,6 @@ TEST(VideoBiosPlanes, EveryByteIsZeroAfterAClearingModeSetHoweverLittleWasDrawn)
     SCOPED_TRACE(c.what);
     Machine fresh;  // planes nobody has read or written yet
     PlaneSet& planes = fresh.ega.planes;
-    fresh.video_bios.set_mode(0x10);
     const std::vector<uint32_t> looked_at =
         c.offsets.empty() ? std::vector<uint32_t>{0, 0xFFFF} : c.offsets;
     for (auto& plane : planes) {
