@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 namespace mv {
@@ -158,7 +159,9 @@ double Real48ToDouble(const Real48& r) {
   // exponent a Real48 has; built by hand, as ldexp would be the program's
   // one call into the maths library, whose loading every start would pay.
   const int power = int(r.bytes[0]) - kSignificandToExponentByte;
-  const double scale = std::bit_cast<double>(uint64_t(1023 + power) << 52);
+  const uint64_t scale_bits = uint64_t(1023 + power) << 52;
+  double scale;
+  std::memcpy(&scale, &scale_bits, sizeof scale);
   double magnitude = double(significand_of(r)) * scale;
   return (r.bytes[5] & 0x80) ? -magnitude : magnitude;
 }
