@@ -355,6 +355,94 @@ __attribute__((target("avx2"))) void put_rows_avx2(const uint8_t* image, const I
   }
 }
 
+// Thirty-two bytes or fewer of a row: the shorter run of those written to
+// buffer, without a call.
+inline void copy_short(uint8_t* to, const uint8_t* from, int n) {
+  auto two = [&](auto word) {
+    constexpr int size = sizeof word;
+    std::memcpy(&word, from, size);
+    decltype(word) last;
+    std::memcpy(&last, from + n - size, size);
+    std::memcpy(to, &word, size);
+    std::memcpy(to + n - size, &last, size);
+  };
+  if (n >= 16) return two(std::array<uint8_t, 16>{});
+  if (n >= 8) return two(uint64_t{});
+  if (n >= 4) return two(uint32_t{});
+  if (n >= 2) return two(uint16_t{});
+  if (n == 1) *to = *from;
+}
+
+// GetImage's rows for a rectangle that lies across the screen's width:
+// 32 bytes of a plane row at a time, the last run of a row overlapping the one
+// before rather than going past the row's end (the next plane's bytes of the
+// row are already written when a row's planes are stored out of order).
+__attribute__((target("avx2"))) void get_rows_avx2(uint8_t* pixels, const ImageHeader& h, int left,
+                                                   int top, uint8_t last_mask) {
+  const ByteShiftAvx2 shifted = MakeByteShift(left & 7);
+  const int n = h.row_plane_bytes;
+  const size_t image_row_bytes = size_t(n) * kPlaneCount;
+  for (int p = 0; p < kPlaneCount; ++p) {
+    const uint8_t* const plane = page_start(g.active_page, p) + (left >> 3);
+    for (int r = 0; r < h.height; ++r) {
+      const int y = top + r;
+      uint8_t* out = pixels + size_t(r) * image_row_bytes + size_t(p) * size_t(n);
+      if (y < 0 || y > kMaxY) {
+        std::memset(out, 0, size_t(n));
+        continue;
+      }
+      // The reads may run past the row's end into the plane's next bytes:
+      // those bits fall beyond the picture's width and are masked off.
+      const uint8_t* screen = plane + uint32_t(y) * Ega::kBytesPerRow;
+      if (n >= 32) {
+        int k = 0;
+        for (; k + 32 <= n; k += 32)
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), Shifted(shifted, screen + k));
+        if (k < n)
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 32),
+                              Shifted(shifted, screen + n - 32));
+      } else {
+        alignas(32) uint8_t run[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(run), Shifted(shifted, screen));
+        copy_short(out, run, n);
+      }
+      out[n - 1] &= last_mask;
+    }
+  }
+}
+
+// Bar's rows: masks[c] holds the bits of chunk c that the span covers; the
+// bytes past the span are written back as they were.
+__attribute__((target("avx2"))) void fill_rows_avx2(const Rect& r, const Span& s,
+                                                    const std::array<uint8_t, 8>& pattern,
+                                                    int colour) {
+  const int columns = s.c1 - s.c0 + 1;
+  const int chunks = (columns + 31) / 32;
+  std::array<uint8_t, 96> mask_bytes{};
+  std::memset(mask_bytes.data(), 0xFF, size_t(columns));
+  mask_bytes[0] = s.first_mask;
+  mask_bytes[size_t(columns - 1)] = s.last_mask;
+  __m256i masks[3];
+  for (int c = 0; c < 3; ++c)
+    masks[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask_bytes.data() + 32 * c));
+  for (int p = 0; p < kPlaneCount; ++p) {
+    __m256i rows[8];
+    for (int i = 0; i < 8; ++i)
+      rows[i] = _mm256_set1_epi8(char((colour >> p) & 1 ? pattern[size_t(i)] : 0));
+    uint8_t* const plane = page_start(g.active_page, p) + s.c0;
+    for (int y = r.y1; y <= r.y2; ++y) {
+      uint8_t* screen = plane + uint32_t(y) * Ega::kBytesPerRow;
+      const __m256i value = rows[y & 7];
+      for (int c = 0; c < chunks; ++c) {
+        __m256i* at = reinterpret_cast<__m256i*>(screen + 32 * c);
+        const __m256i d = _mm256_loadu_si256(at);
+        _mm256_storeu_si256(at, _mm256_or_si256(_mm256_andnot_si256(masks[c], d),
+                                                _mm256_and_si256(masks[c], value)));
+      }
+    }
+  }
+}
+
 #endif
 
 template <Op op>
@@ -585,6 +673,12 @@ void Bar(int x1, int y1, int x2, int y2) {
   if (r.empty()) return;
   const Span s = span_of(r.x1, r.x2);
   const auto& pattern = kFillPatterns[g.fill_pattern];
+#ifdef MORVANEL_IMAGES_AVX2
+  if (HasAvx2()) {
+    fill_rows_avx2(r, s, pattern, g.fill_colour);
+    return LeaveAdapterPlain();
+  }
+#endif
   for (int p = 0; p < kPlaneCount; ++p) {
     uint8_t* const plane = page_start(g.active_page, p);
     for (int y = r.y1; y <= r.y2; ++y) {
@@ -649,6 +743,9 @@ void GetImage(int x1, int y1, int x2, int y2, void* buffer) {
   uint8_t* const pixels = image + kImageHeaderBytes;
   const size_t image_row_bytes = size_t(h.row_plane_bytes) * kPlaneCount;
   const bool on_screen_across = left >= 0 && left + h.width - 1 <= kMaxX;
+#ifdef MORVANEL_IMAGES_AVX2
+  if (on_screen_across && HasAvx2()) return get_rows_avx2(pixels, h, left, top, last_mask);
+#endif
   const int whole_words = h.row_plane_bytes / 8;
   const int rest_bytes = h.row_plane_bytes % 8;
   const int shift = left & 7;
