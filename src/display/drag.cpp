@@ -41,7 +41,7 @@ void DragSprite(const void* Colour, const void* Mask) {
   std::memcpy(&w, Colour, sizeof w);
   std::memcpy(&h, static_cast<const uint8_t*>(Colour) + sizeof w, sizeof h);
   const uint32_t under_size = ImageSize(0, 0, w, h);
-  void* under = machine().heap.get(under_size);
+  void* under = machine().heap.get_for_overwrite(under_size);
 
   int16_t x = 0, y = 0;
   MouseGetPos(x, y);
