@@ -318,40 +318,68 @@ __attribute__((target("avx2"))) inline __m256i Combine(__m256i dst, __m256i src)
   if constexpr (op == Op::kNot) return _mm256_xor_si256(src, _mm256_set1_epi8(char(0xFF)));
 }
 
-// put_rows' fast path 32 bytes at a time: masks[c] holds the bits of chunk c
-// that the span covers.
+// Rows of one plane, kChunks runs of 32 bytes each: masks[c] holds the bits
+// of run c that the span covers; the bytes past the span are written back as
+// they were.
+template <Op op, int kChunks>
+__attribute__((target("avx2"))) void put_plane_rows_avx2(const uint8_t* window, size_t window_step,
+                                                         uint8_t* screen, int rows, int shift,
+                                                         const __m256i* mask_runs) {
+  const ByteShiftAvx2 shifted = MakeByteShift(shift);
+  __m256i masks[kChunks];
+  for (int c = 0; c < kChunks; ++c) masks[c] = mask_runs[c];
+  for (int i = 0; i < rows; ++i, window += window_step, screen += Ega::kBytesPerRow) {
+    for (int c = 0; c < kChunks; ++c) {
+      __m256i* at = reinterpret_cast<__m256i*>(screen + 32 * c);
+      const __m256i d = _mm256_loadu_si256(at);
+      const __m256i put = Combine<op>(d, Shifted(shifted, window + 32 * c));
+      _mm256_storeu_si256(
+          at, _mm256_or_si256(_mm256_andnot_si256(masks[c], d), _mm256_and_si256(masks[c], put)));
+    }
+  }
+}
+
+// put_rows' fast path 32 bytes at a time, for the rows whose reads stay
+// inside the image; the last rows of the last planes may not, and are checked.
 template <Op op>
 __attribute__((target("avx2"))) void put_rows_avx2(const uint8_t* image, const ImageHeader& h,
                                                    int top, const Rect& r, const Span& s,
                                                    int window_start, int shift,
                                                    const uint8_t* mask_bytes, int chunks,
                                                    const uint8_t* image_end, int first_bit) {
-  const ByteShiftAvx2 shifted = MakeByteShift(shift);
   __m256i masks[3];
-  for (int c = 0; c < chunks; ++c)
+  for (int c = 0; c < 3; ++c)
     masks[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask_bytes + 32 * c));
   const int columns = s.c1 - s.c0 + 1;
-  const uint32_t image_row_bytes = uint32_t(h.row_plane_bytes) * kPlaneCount;
+  const size_t image_row_bytes = size_t(h.row_plane_bytes) * kPlaneCount;
+  const int rows = r.y2 - r.y1 + 1;
+  // A run reads 33 bytes from where it starts.
+  const ptrdiff_t reads = 32 * chunks + 1;
   for (int p = 0; p < kPlaneCount; ++p) {
-    uint8_t* const plane = page_start(g.active_page, p);
-    for (int y = r.y1; y <= r.y2; ++y) {
-      const uint8_t* source =
-          image + kImageHeaderBytes + uint32_t(y - top) * image_row_bytes + p * h.row_plane_bytes;
-      uint8_t* screen = plane + uint32_t(y) * Ega::kBytesPerRow + uint32_t(s.c0);
-      const uint8_t* window = source + window_start;
-      if (window + 32 * chunks + 32 > image_end) {
-        put_plane_row_checked<op>(screen, columns, s.first_mask, s.last_mask, source,
-                                  h.row_plane_bytes, first_bit);
-        continue;
-      }
-      for (int c = 0; c < chunks; ++c) {
-        __m256i* at = reinterpret_cast<__m256i*>(screen + 32 * c);
-        const __m256i d = _mm256_loadu_si256(at);
-        const __m256i put = Combine<op>(d, Shifted(shifted, window + 32 * c));
-        _mm256_storeu_si256(
-            at, _mm256_or_si256(_mm256_andnot_si256(masks[c], d), _mm256_and_si256(masks[c], put)));
-      }
+    const uint8_t* source = image + kImageHeaderBytes + size_t(r.y1 - top) * image_row_bytes +
+                            size_t(p) * size_t(h.row_plane_bytes);
+    uint8_t* screen = page_row(g.active_page, r.y1, p) + s.c0;
+    const ptrdiff_t room = image_end - (source + window_start);
+    const int fast =
+        room < reads
+            ? 0
+            : int(std::min<ptrdiff_t>(rows, (room - reads) / ptrdiff_t(image_row_bytes) + 1));
+    const uint8_t* window = source + window_start;
+    switch (chunks) {
+      case 1:
+        put_plane_rows_avx2<op, 1>(window, image_row_bytes, screen, fast, shift, masks);
+        break;
+      case 2:
+        put_plane_rows_avx2<op, 2>(window, image_row_bytes, screen, fast, shift, masks);
+        break;
+      default:
+        put_plane_rows_avx2<op, 3>(window, image_row_bytes, screen, fast, shift, masks);
+        break;
     }
+    for (int i = fast; i < rows; ++i)
+      put_plane_row_checked<op>(screen + size_t(i) * Ega::kBytesPerRow, columns, s.first_mask,
+                                s.last_mask, source + size_t(i) * image_row_bytes,
+                                h.row_plane_bytes, first_bit);
   }
 }
 
@@ -373,51 +401,88 @@ inline void copy_short(uint8_t* to, const uint8_t* from, int n) {
   if (n == 1) *to = *from;
 }
 
+// Rows of n bytes (32 * (kChunks - 1) < n <= 32 * kChunks; n < 32 through a
+// buffer) from one plane into an image, with the last byte of each masked.
+template <int kChunks>
+__attribute__((target("avx2"))) void get_plane_rows_avx2(uint8_t* out, size_t out_step,
+                                                         const uint8_t* screen, int rows, int n,
+                                                         int shift, uint8_t last_mask) {
+  const ByteShiftAvx2 shifted = MakeByteShift(shift);
+  for (int i = 0; i < rows; ++i, out += out_step, screen += Ega::kBytesPerRow) {
+    if (n < 32) {
+      alignas(32) uint8_t run[32];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(run), Shifted(shifted, screen));
+      copy_short(out, run, n);
+    } else {
+      for (int c = 0; c + 1 < kChunks; ++c)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * c),
+                            Shifted(shifted, screen + 32 * c));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 32),
+                          Shifted(shifted, screen + n - 32));
+    }
+    out[n - 1] &= last_mask;
+  }
+}
+
 // GetImage's rows for a rectangle that lies across the screen's width:
 // 32 bytes of a plane row at a time, the last run of a row overlapping the one
 // before rather than going past the row's end (the next plane's bytes of the
-// row are already written when a row's planes are stored out of order).
+// row are already written when a row's planes are stored out of order). The
+// reads may run past the row's end into the plane's next bytes: those bits
+// fall beyond the picture's width and are masked off.
 __attribute__((target("avx2"))) void get_rows_avx2(uint8_t* pixels, const ImageHeader& h, int left,
                                                    int top, uint8_t last_mask) {
-  const ByteShiftAvx2 shifted = MakeByteShift(left & 7);
   const int n = h.row_plane_bytes;
   const size_t image_row_bytes = size_t(n) * kPlaneCount;
+  // Image rows [first, end) lie on the screen; the others are 0.
+  const int first = std::clamp(-top, 0, h.height);
+  const int end = std::clamp(kMaxY + 1 - top, first, h.height);
   for (int p = 0; p < kPlaneCount; ++p) {
-    const uint8_t* const plane = page_start(g.active_page, p) + (left >> 3);
-    for (int r = 0; r < h.height; ++r) {
-      const int y = top + r;
-      uint8_t* out = pixels + size_t(r) * image_row_bytes + size_t(p) * size_t(n);
-      if (y < 0 || y > kMaxY) {
-        std::memset(out, 0, size_t(n));
-        continue;
-      }
-      // The reads may run past the row's end into the plane's next bytes:
-      // those bits fall beyond the picture's width and are masked off.
-      const uint8_t* screen = plane + uint32_t(y) * Ega::kBytesPerRow;
-      if (n >= 32) {
-        int k = 0;
-        for (; k + 32 <= n; k += 32)
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), Shifted(shifted, screen + k));
-        if (k < n)
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 32),
-                              Shifted(shifted, screen + n - 32));
-      } else {
-        alignas(32) uint8_t run[32];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(run), Shifted(shifted, screen));
-        copy_short(out, run, n);
-      }
-      out[n - 1] &= last_mask;
+    uint8_t* const out = pixels + size_t(p) * size_t(n);
+    for (int r = 0; r < first; ++r) std::memset(out + size_t(r) * image_row_bytes, 0, size_t(n));
+    for (int r = end; r < h.height; ++r)
+      std::memset(out + size_t(r) * image_row_bytes, 0, size_t(n));
+    if (first == end) continue;
+    uint8_t* const rows_out = out + size_t(first) * image_row_bytes;
+    const uint8_t* const screen = page_row(g.active_page, top + first, p) + (left >> 3);
+    const int rows = end - first;
+    switch ((n + 31) / 32) {
+      case 1:
+        get_plane_rows_avx2<1>(rows_out, image_row_bytes, screen, rows, n, left & 7, last_mask);
+        break;
+      case 2:
+        get_plane_rows_avx2<2>(rows_out, image_row_bytes, screen, rows, n, left & 7, last_mask);
+        break;
+      default:
+        get_plane_rows_avx2<3>(rows_out, image_row_bytes, screen, rows, n, left & 7, last_mask);
+        break;
     }
   }
 }
 
-// Bar's rows: masks[c] holds the bits of chunk c that the span covers; the
-// bytes past the span are written back as they were.
+template <int kChunks>
+__attribute__((target("avx2"))) void fill_plane_rows_avx2(uint8_t* screen, int first_row, int rows,
+                                                          const uint8_t* values,
+                                                          const __m256i* mask_runs) {
+  __m256i masks[kChunks];
+  for (int c = 0; c < kChunks; ++c) masks[c] = mask_runs[c];
+  for (int i = 0; i < rows; ++i, screen += Ega::kBytesPerRow) {
+    const __m256i value = _mm256_set1_epi8(char(values[(first_row + i) & 7]));
+    for (int c = 0; c < kChunks; ++c) {
+      __m256i* at = reinterpret_cast<__m256i*>(screen + 32 * c);
+      const __m256i d = _mm256_loadu_si256(at);
+      _mm256_storeu_si256(
+          at, _mm256_or_si256(_mm256_andnot_si256(masks[c], d), _mm256_and_si256(masks[c], value)));
+    }
+  }
+}
+
+// Bar's rows, 32 bytes at a time: the bytes past the span are written back as
+// they were.
 __attribute__((target("avx2"))) void fill_rows_avx2(const Rect& r, const Span& s,
                                                     const std::array<uint8_t, 8>& pattern,
                                                     int colour) {
   const int columns = s.c1 - s.c0 + 1;
-  const int chunks = (columns + 31) / 32;
   std::array<uint8_t, 96> mask_bytes{};
   std::memset(mask_bytes.data(), 0xFF, size_t(columns));
   mask_bytes[0] = s.first_mask;
@@ -425,20 +490,21 @@ __attribute__((target("avx2"))) void fill_rows_avx2(const Rect& r, const Span& s
   __m256i masks[3];
   for (int c = 0; c < 3; ++c)
     masks[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask_bytes.data() + 32 * c));
+  const int rows = r.y2 - r.y1 + 1;
   for (int p = 0; p < kPlaneCount; ++p) {
-    __m256i rows[8];
-    for (int i = 0; i < 8; ++i)
-      rows[i] = _mm256_set1_epi8(char((colour >> p) & 1 ? pattern[size_t(i)] : 0));
-    uint8_t* const plane = page_start(g.active_page, p) + s.c0;
-    for (int y = r.y1; y <= r.y2; ++y) {
-      uint8_t* screen = plane + uint32_t(y) * Ega::kBytesPerRow;
-      const __m256i value = rows[y & 7];
-      for (int c = 0; c < chunks; ++c) {
-        __m256i* at = reinterpret_cast<__m256i*>(screen + 32 * c);
-        const __m256i d = _mm256_loadu_si256(at);
-        _mm256_storeu_si256(at, _mm256_or_si256(_mm256_andnot_si256(masks[c], d),
-                                                _mm256_and_si256(masks[c], value)));
-      }
+    std::array<uint8_t, 8> values{};
+    if ((colour >> p) & 1) values = pattern;
+    uint8_t* const screen = page_row(g.active_page, r.y1, p) + s.c0;
+    switch ((columns + 31) / 32) {
+      case 1:
+        fill_plane_rows_avx2<1>(screen, r.y1, rows, values.data(), masks);
+        break;
+      case 2:
+        fill_plane_rows_avx2<2>(screen, r.y1, rows, values.data(), masks);
+        break;
+      default:
+        fill_plane_rows_avx2<3>(screen, r.y1, rows, values.data(), masks);
+        break;
     }
   }
 }
