@@ -339,6 +339,41 @@ __attribute__((target("avx2"))) void put_plane_rows_avx2(const uint8_t* window, 
   }
 }
 
+// How many of `rows` rows, `step` bytes apart from window on, can be read
+// chunks runs at a time without reading past image_end (a run reads 33 bytes).
+int rows_read_inside(const uint8_t* window, const uint8_t* image_end, int chunks, size_t step,
+                     int rows) {
+  const ptrdiff_t reads = 32 * chunks + 1;
+  const ptrdiff_t room = image_end - window;
+  if (room < reads) return 0;
+  return int(std::min<ptrdiff_t>(rows, (room - reads) / ptrdiff_t(step) + 1));
+}
+
+// The sprite's rows of one plane: the screen ANDed with the mask, then ORed
+// with the colour, in one pass.
+template <int kChunks>
+__attribute__((target("avx2"))) void put_sprite_plane_rows_avx2(const uint8_t* mask_window,
+                                                                const uint8_t* colour_window,
+                                                                size_t window_step, uint8_t* screen,
+                                                                int rows, int shift,
+                                                                const __m256i* mask_runs) {
+  const ByteShiftAvx2 shifted = MakeByteShift(shift);
+  __m256i masks[kChunks];
+  for (int c = 0; c < kChunks; ++c) masks[c] = mask_runs[c];
+  for (int i = 0; i < rows;
+       ++i, mask_window += window_step, colour_window += window_step, screen += Ega::kBytesPerRow) {
+    for (int c = 0; c < kChunks; ++c) {
+      __m256i* at = reinterpret_cast<__m256i*>(screen + 32 * c);
+      const __m256i d = _mm256_loadu_si256(at);
+      const __m256i put =
+          _mm256_or_si256(_mm256_and_si256(d, Shifted(shifted, mask_window + 32 * c)),
+                          Shifted(shifted, colour_window + 32 * c));
+      _mm256_storeu_si256(
+          at, _mm256_or_si256(_mm256_andnot_si256(masks[c], d), _mm256_and_si256(masks[c], put)));
+    }
+  }
+}
+
 // put_rows' fast path 32 bytes at a time, for the rows whose reads stay
 // inside the image; the last rows of the last planes may not, and are checked.
 template <Op op>
@@ -353,18 +388,12 @@ __attribute__((target("avx2"))) void put_rows_avx2(const uint8_t* image, const I
   const int columns = s.c1 - s.c0 + 1;
   const size_t image_row_bytes = size_t(h.row_plane_bytes) * kPlaneCount;
   const int rows = r.y2 - r.y1 + 1;
-  // A run reads 33 bytes from where it starts.
-  const ptrdiff_t reads = 32 * chunks + 1;
   for (int p = 0; p < kPlaneCount; ++p) {
     const uint8_t* source = image + kImageHeaderBytes + size_t(r.y1 - top) * image_row_bytes +
                             size_t(p) * size_t(h.row_plane_bytes);
     uint8_t* screen = page_row(g.active_page, r.y1, p) + s.c0;
-    const ptrdiff_t room = image_end - (source + window_start);
-    const int fast =
-        room < reads
-            ? 0
-            : int(std::min<ptrdiff_t>(rows, (room - reads) / ptrdiff_t(image_row_bytes) + 1));
     const uint8_t* window = source + window_start;
+    const int fast = rows_read_inside(window, image_end, chunks, image_row_bytes, rows);
     switch (chunks) {
       case 1:
         put_plane_rows_avx2<op, 1>(window, image_row_bytes, screen, fast, shift, masks);
@@ -550,6 +579,72 @@ void put_rows(const uint8_t* image, const ImageHeader& h, int left, int top, con
       }
     }
   }
+}
+
+#ifdef MORVANEL_IMAGES_AVX2
+__attribute__((target("avx2"))) void put_sprite_rows_avx2(const uint8_t* colour,
+                                                          const uint8_t* mask, const ImageHeader& h,
+                                                          int left, int top, const Rect& r) {
+  const Span s = span_of(r.x1, r.x2);
+  const int columns = s.c1 - s.c0 + 1;
+  const int chunks = (columns + 31) / 32;
+  std::array<uint8_t, 96> mask_bytes{};
+  std::memset(mask_bytes.data(), 0xFF, size_t(columns));
+  mask_bytes[0] = s.first_mask;
+  mask_bytes[size_t(columns - 1)] = s.last_mask;
+  __m256i masks[3];
+  for (int c = 0; c < 3; ++c)
+    masks[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask_bytes.data() + 32 * c));
+  const int first_bit = s.c0 * 8 - left;
+  const int window_start = floor_div8(first_bit);
+  const int shift = first_bit - window_start * 8;
+  const size_t image_row_bytes = size_t(h.row_plane_bytes) * kPlaneCount;
+  const size_t pixel_bytes = size_t(h.height) * image_row_bytes;
+  const int rows = r.y2 - r.y1 + 1;
+  for (int p = 0; p < kPlaneCount; ++p) {
+    const size_t at = kImageHeaderBytes + size_t(r.y1 - top) * image_row_bytes +
+                      size_t(p) * size_t(h.row_plane_bytes);
+    uint8_t* screen = page_row(g.active_page, r.y1, p) + s.c0;
+    const uint8_t* mask_window = mask + at + window_start;
+    const uint8_t* colour_window = colour + at + window_start;
+    const int fast = rows_read_inside(mask_window, mask + kImageHeaderBytes + pixel_bytes, chunks,
+                                      image_row_bytes, rows);
+    switch (chunks) {
+      case 1:
+        put_sprite_plane_rows_avx2<1>(mask_window, colour_window, image_row_bytes, screen, fast,
+                                      shift, masks);
+        break;
+      case 2:
+        put_sprite_plane_rows_avx2<2>(mask_window, colour_window, image_row_bytes, screen, fast,
+                                      shift, masks);
+        break;
+      default:
+        put_sprite_plane_rows_avx2<3>(mask_window, colour_window, image_row_bytes, screen, fast,
+                                      shift, masks);
+        break;
+    }
+    for (int i = fast; i < rows; ++i) {
+      uint8_t* row = screen + size_t(i) * Ega::kBytesPerRow;
+      const size_t from = at + size_t(i) * image_row_bytes;
+      put_plane_row_checked<Op::kAnd>(row, columns, s.first_mask, s.last_mask, mask + from,
+                                      h.row_plane_bytes, first_bit);
+      put_plane_row_checked<Op::kOr>(row, columns, s.first_mask, s.last_mask, colour + from,
+                                     h.row_plane_bytes, first_bit);
+    }
+  }
+}
+#endif
+
+// PutImage(mask, AND) then PutImage(colour, OR) for two images of the same
+// size: each pixel's result depends on its own pixels only, so both go in one
+// pass.
+void put_sprite_rows(const uint8_t* colour, const uint8_t* mask, const ImageHeader& h, int left,
+                     int top, const Rect& r) {
+#ifdef MORVANEL_IMAGES_AVX2
+  if (HasAvx2()) return put_sprite_rows_avx2(colour, mask, h, left, top, r);
+#endif
+  put_rows<Op::kAnd>(mask, h, left, top, r);
+  put_rows<Op::kOr>(colour, h, left, top, r);
 }
 
 uint32_t image_bytes(int x1, int y1, int x2, int y2) {
@@ -877,6 +972,24 @@ void PutImage(int x, int y, const void* buffer, int mode) {
       put_rows<Op::kNot>(image, h, left, top, r);
       break;
   }
+  LeaveAdapterPlain();
+}
+
+void PutSprite(int x, int y, const void* colour, const void* mask) {
+  if (!require_graphics() || !colour || !mask) return;
+  const auto* colour_image = static_cast<const uint8_t*>(colour);
+  const auto* mask_image = static_cast<const uint8_t*>(mask);
+  if (std::memcmp(colour_image, mask_image, kImageHeaderBytes) != 0) {
+    PutImage(x, y, mask, gfx::kAndPut);
+    PutImage(x, y, colour, gfx::kOrPut);
+    return;
+  }
+  const ImageHeader h = read_header(colour_image);
+  const int left = x + g.view.x1;
+  const int top = y + g.view.y1;
+  const Rect r = intersect({left, top, left + h.width - 1, top + h.height - 1}, clip_rect());
+  if (r.empty()) return;
+  put_sprite_rows(colour_image, mask_image, h, left, top, r);
   LeaveAdapterPlain();
 }
 

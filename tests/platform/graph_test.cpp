@@ -295,6 +295,54 @@ TEST_F(GraphTest, PutImageModesCombineEveryPixelAndClip) {
   EXPECT_EQ(GraphResult(), gfx::grError);
 }
 
+// A sprite is its mask ANDed in and then its colour ORed in, whatever its
+// size, place, page or viewport; a mask of another size is put as it is.
+TEST_F(GraphTest, PutSpriteIsTheMaskAndedThenTheColourOred) {
+  struct Size {
+    int width, height;
+  } const sizes[] = {{43, 17}, {272, 72}, {65, 125}, {7, 3}, {640, 2}};
+  struct Place {
+    int x, y;
+  } const places[] = {{0, 0},     {13, 7},  {-5, 3},   {-37, -4}, {637, 100},
+                      {600, 330}, {8, 340}, {101, 40}, {368, 278}};
+  for (const Size& size : sizes) {
+    const auto colour = random_image(size.width, size.height, 21);
+    const auto mask = random_image(size.width, size.height, 22);
+    for (const Place& at : places) {
+      for (int page = 0; page < 2; ++page) {
+        for (const bool offset_view : {false, true}) {
+          SCOPED_TRACE(::testing::Message()
+                       << size.width << "x" << size.height << " at " << at.x << "," << at.y
+                       << " page " << page << (offset_view ? " in a viewport" : ""));
+          fill_noise(uint32_t(at.x + at.y + page));
+          SetActivePage(page);
+          if (offset_view) SetViewPort(30, 20, 500, 300, true);
+          const Planes before = m.ega.planes;
+          PutImage(at.x, at.y, mask.data(), gfx::kAndPut);
+          PutImage(at.x, at.y, colour.data(), gfx::kOrPut);
+          const Planes expected = m.ega.planes;
+          m.ega.planes = before;
+          PutSprite(at.x, at.y, colour.data(), mask.data());
+          SetViewPort(0, 0, 639, 349, true);
+          SetActivePage(0);
+          expect_planes_equal(expected, m.ega.planes);
+        }
+      }
+    }
+  }
+  // A mask of another size than the colour.
+  const auto colour = random_image(40, 10, 23);
+  const auto mask = random_image(33, 12, 24);
+  fill_noise(8);
+  const Planes before = m.ega.planes;
+  PutImage(101, 7, mask.data(), gfx::kAndPut);
+  PutImage(101, 7, colour.data(), gfx::kOrPut);
+  const Planes expected = m.ega.planes;
+  m.ega.planes = before;
+  PutSprite(101, 7, colour.data(), mask.data());
+  expect_planes_equal(expected, m.ega.planes);
+}
+
 TEST_F(GraphTest, ImageSizeIsExactlyWhatGetImageWrites) {
   struct Case {
     int x1, y1, x2, y2;
