@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -309,6 +310,13 @@ __attribute__((target("avx2"))) inline __m256i Shifted(const ByteShiftAvx2& b, c
                          _mm256_and_si256(_mm256_srl_epi16(next, b.right), b.keep_low));
 }
 
+// A run at a whole byte needs no shifting.
+template <bool kAligned>
+__attribute__((target("avx2"))) inline __m256i Run(const ByteShiftAvx2& b, const uint8_t* p) {
+  if constexpr (kAligned) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return Shifted(b, p);
+}
+
 template <Op op>
 __attribute__((target("avx2"))) inline __m256i Combine(__m256i dst, __m256i src) {
   if constexpr (op == Op::kCopy) return src;
@@ -321,7 +329,7 @@ __attribute__((target("avx2"))) inline __m256i Combine(__m256i dst, __m256i src)
 // Rows of one plane, kChunks runs of 32 bytes each: masks[c] holds the bits
 // of run c that the span covers; the bytes past the span are written back as
 // they were.
-template <Op op, int kChunks>
+template <Op op, int kChunks, bool kAligned>
 __attribute__((target("avx2"))) void put_plane_rows_avx2(const uint8_t* window, size_t window_step,
                                                          uint8_t* screen, int rows, int shift,
                                                          const __m256i* mask_runs) {
@@ -332,7 +340,7 @@ __attribute__((target("avx2"))) void put_plane_rows_avx2(const uint8_t* window, 
     for (int c = 0; c < kChunks; ++c) {
       __m256i* at = reinterpret_cast<__m256i*>(screen + 32 * c);
       const __m256i d = _mm256_loadu_si256(at);
-      const __m256i put = Combine<op>(d, Shifted(shifted, window + 32 * c));
+      const __m256i put = Combine<op>(d, Run<kAligned>(shifted, window + 32 * c));
       _mm256_storeu_si256(
           at, _mm256_or_si256(_mm256_andnot_si256(masks[c], d), _mm256_and_si256(masks[c], put)));
     }
@@ -394,15 +402,30 @@ __attribute__((target("avx2"))) void put_rows_avx2(const uint8_t* image, const I
     uint8_t* screen = page_row(g.active_page, r.y1, p) + s.c0;
     const uint8_t* window = source + window_start;
     const int fast = rows_read_inside(window, image_end, chunks, image_row_bytes, rows);
-    switch (chunks) {
-      case 1:
-        put_plane_rows_avx2<op, 1>(window, image_row_bytes, screen, fast, shift, masks);
-        break;
+    auto put = [&](auto chunk_count, auto aligned) {
+      put_plane_rows_avx2<op, decltype(chunk_count)::value, decltype(aligned)::value>(
+          window, image_row_bytes, screen, fast, shift, masks);
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    switch (chunks * 2 + (shift == 0)) {
       case 2:
-        put_plane_rows_avx2<op, 2>(window, image_row_bytes, screen, fast, shift, masks);
+        put(std::integral_constant<int, 1>{}, No{});
+        break;
+      case 3:
+        put(std::integral_constant<int, 1>{}, Yes{});
+        break;
+      case 4:
+        put(std::integral_constant<int, 2>{}, No{});
+        break;
+      case 5:
+        put(std::integral_constant<int, 2>{}, Yes{});
+        break;
+      case 6:
+        put(std::integral_constant<int, 3>{}, No{});
         break;
       default:
-        put_plane_rows_avx2<op, 3>(window, image_row_bytes, screen, fast, shift, masks);
+        put(std::integral_constant<int, 3>{}, Yes{});
         break;
     }
     for (int i = fast; i < rows; ++i)
@@ -432,7 +455,7 @@ inline void copy_short(uint8_t* to, const uint8_t* from, int n) {
 
 // Rows of n bytes (32 * (kChunks - 1) < n <= 32 * kChunks; n < 32 through a
 // buffer) from one plane into an image, with the last byte of each masked.
-template <int kChunks>
+template <int kChunks, bool kAligned>
 __attribute__((target("avx2"))) void get_plane_rows_avx2(uint8_t* out, size_t out_step,
                                                          const uint8_t* screen, int rows, int n,
                                                          int shift, uint8_t last_mask) {
@@ -440,14 +463,14 @@ __attribute__((target("avx2"))) void get_plane_rows_avx2(uint8_t* out, size_t ou
   for (int i = 0; i < rows; ++i, out += out_step, screen += Ega::kBytesPerRow) {
     if (n < 32) {
       alignas(32) uint8_t run[32];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(run), Shifted(shifted, screen));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(run), Run<kAligned>(shifted, screen));
       copy_short(out, run, n);
     } else {
       for (int c = 0; c + 1 < kChunks; ++c)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * c),
-                            Shifted(shifted, screen + 32 * c));
+                            Run<kAligned>(shifted, screen + 32 * c));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 32),
-                          Shifted(shifted, screen + n - 32));
+                          Run<kAligned>(shifted, screen + n - 32));
     }
     out[n - 1] &= last_mask;
   }
@@ -475,15 +498,30 @@ __attribute__((target("avx2"))) void get_rows_avx2(uint8_t* pixels, const ImageH
     uint8_t* const rows_out = out + size_t(first) * image_row_bytes;
     const uint8_t* const screen = page_row(g.active_page, top + first, p) + (left >> 3);
     const int rows = end - first;
-    switch ((n + 31) / 32) {
-      case 1:
-        get_plane_rows_avx2<1>(rows_out, image_row_bytes, screen, rows, n, left & 7, last_mask);
-        break;
+    auto get = [&](auto chunk_count, auto aligned) {
+      get_plane_rows_avx2<decltype(chunk_count)::value, decltype(aligned)::value>(
+          rows_out, image_row_bytes, screen, rows, n, left & 7, last_mask);
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    switch ((n + 31) / 32 * 2 + ((left & 7) == 0)) {
       case 2:
-        get_plane_rows_avx2<2>(rows_out, image_row_bytes, screen, rows, n, left & 7, last_mask);
+        get(std::integral_constant<int, 1>{}, No{});
+        break;
+      case 3:
+        get(std::integral_constant<int, 1>{}, Yes{});
+        break;
+      case 4:
+        get(std::integral_constant<int, 2>{}, No{});
+        break;
+      case 5:
+        get(std::integral_constant<int, 2>{}, Yes{});
+        break;
+      case 6:
+        get(std::integral_constant<int, 3>{}, No{});
         break;
       default:
-        get_plane_rows_avx2<3>(rows_out, image_row_bytes, screen, rows, n, left & 7, last_mask);
+        get(std::integral_constant<int, 3>{}, Yes{});
         break;
     }
   }
