@@ -317,6 +317,19 @@ __attribute__((target("avx2"))) inline __m256i Run(const ByteShiftAvx2& b, const
   return Shifted(b, p);
 }
 
+// Calls kernel(runs, aligned) with both as compile-time constants: 1 to 3
+// runs of 32 bytes a row, and whether they start at a whole byte.
+template <typename Kernel>
+inline void WithRunShape(int runs, bool aligned, Kernel&& kernel) {
+  auto at = [&](auto count) {
+    if (aligned) return kernel(count, std::true_type{});
+    kernel(count, std::false_type{});
+  };
+  if (runs == 1) return at(std::integral_constant<int, 1>{});
+  if (runs == 2) return at(std::integral_constant<int, 2>{});
+  at(std::integral_constant<int, 3>{});
+}
+
 template <Op op>
 __attribute__((target("avx2"))) inline __m256i Combine(__m256i dst, __m256i src) {
   if constexpr (op == Op::kCopy) return src;
@@ -324,6 +337,18 @@ __attribute__((target("avx2"))) inline __m256i Combine(__m256i dst, __m256i src)
   if constexpr (op == Op::kOr) return _mm256_or_si256(dst, src);
   if constexpr (op == Op::kAnd) return _mm256_and_si256(dst, src);
   if constexpr (op == Op::kNot) return _mm256_xor_si256(src, _mm256_set1_epi8(char(0xFF)));
+}
+
+// The bits of each 32-byte run from the span's first column on that the span
+// covers.
+__attribute__((target("avx2"))) void span_masks_avx2(const Span& s, __m256i (&masks)[3]) {
+  const int columns = s.c1 - s.c0 + 1;
+  std::array<uint8_t, 96> mask_bytes{};
+  std::memset(mask_bytes.data(), 0xFF, size_t(columns));
+  mask_bytes[0] = s.first_mask;
+  mask_bytes[size_t(columns - 1)] = s.last_mask;
+  for (int c = 0; c < 3; ++c)
+    masks[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask_bytes.data() + 32 * c));
 }
 
 // Rows of one plane, kChunks runs of 32 bytes each: masks[c] holds the bits
@@ -359,7 +384,7 @@ int rows_read_inside(const uint8_t* window, const uint8_t* image_end, int chunks
 
 // The sprite's rows of one plane: the screen ANDed with the mask, then ORed
 // with the colour, in one pass.
-template <int kChunks>
+template <int kChunks, bool kAligned>
 __attribute__((target("avx2"))) void put_sprite_plane_rows_avx2(const uint8_t* mask_window,
                                                                 const uint8_t* colour_window,
                                                                 size_t window_step, uint8_t* screen,
@@ -374,8 +399,8 @@ __attribute__((target("avx2"))) void put_sprite_plane_rows_avx2(const uint8_t* m
       __m256i* at = reinterpret_cast<__m256i*>(screen + 32 * c);
       const __m256i d = _mm256_loadu_si256(at);
       const __m256i put =
-          _mm256_or_si256(_mm256_and_si256(d, Shifted(shifted, mask_window + 32 * c)),
-                          Shifted(shifted, colour_window + 32 * c));
+          _mm256_or_si256(_mm256_and_si256(d, Run<kAligned>(shifted, mask_window + 32 * c)),
+                          Run<kAligned>(shifted, colour_window + 32 * c));
       _mm256_storeu_si256(
           at, _mm256_or_si256(_mm256_andnot_si256(masks[c], d), _mm256_and_si256(masks[c], put)));
     }
@@ -387,12 +412,10 @@ __attribute__((target("avx2"))) void put_sprite_plane_rows_avx2(const uint8_t* m
 template <Op op>
 __attribute__((target("avx2"))) void put_rows_avx2(const uint8_t* image, const ImageHeader& h,
                                                    int top, const Rect& r, const Span& s,
-                                                   int window_start, int shift,
-                                                   const uint8_t* mask_bytes, int chunks,
+                                                   int window_start, int shift, int chunks,
                                                    const uint8_t* image_end, int first_bit) {
   __m256i masks[3];
-  for (int c = 0; c < 3; ++c)
-    masks[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask_bytes + 32 * c));
+  span_masks_avx2(s, masks);
   const int columns = s.c1 - s.c0 + 1;
   const size_t image_row_bytes = size_t(h.row_plane_bytes) * kPlaneCount;
   const int rows = r.y2 - r.y1 + 1;
@@ -402,32 +425,10 @@ __attribute__((target("avx2"))) void put_rows_avx2(const uint8_t* image, const I
     uint8_t* screen = page_row(g.active_page, r.y1, p) + s.c0;
     const uint8_t* window = source + window_start;
     const int fast = rows_read_inside(window, image_end, chunks, image_row_bytes, rows);
-    auto put = [&](auto chunk_count, auto aligned) {
-      put_plane_rows_avx2<op, decltype(chunk_count)::value, decltype(aligned)::value>(
+    WithRunShape(chunks, shift == 0, [&](auto runs, auto aligned) {
+      put_plane_rows_avx2<op, decltype(runs)::value, decltype(aligned)::value>(
           window, image_row_bytes, screen, fast, shift, masks);
-    };
-    using Yes = std::true_type;
-    using No = std::false_type;
-    switch (chunks * 2 + (shift == 0)) {
-      case 2:
-        put(std::integral_constant<int, 1>{}, No{});
-        break;
-      case 3:
-        put(std::integral_constant<int, 1>{}, Yes{});
-        break;
-      case 4:
-        put(std::integral_constant<int, 2>{}, No{});
-        break;
-      case 5:
-        put(std::integral_constant<int, 2>{}, Yes{});
-        break;
-      case 6:
-        put(std::integral_constant<int, 3>{}, No{});
-        break;
-      default:
-        put(std::integral_constant<int, 3>{}, Yes{});
-        break;
-    }
+    });
     for (int i = fast; i < rows; ++i)
       put_plane_row_checked<op>(screen + size_t(i) * Ega::kBytesPerRow, columns, s.first_mask,
                                 s.last_mask, source + size_t(i) * image_row_bytes,
@@ -435,8 +436,8 @@ __attribute__((target("avx2"))) void put_rows_avx2(const uint8_t* image, const I
   }
 }
 
-// Thirty-two bytes or fewer of a row: the shorter run of those written to
-// buffer, without a call.
+// Copies n bytes (below 32) as two overlapping words of the widest size that
+// fits, without a call.
 inline void copy_short(uint8_t* to, const uint8_t* from, int n) {
   auto two = [&](auto word) {
     constexpr int size = sizeof word;
@@ -498,32 +499,10 @@ __attribute__((target("avx2"))) void get_rows_avx2(uint8_t* pixels, const ImageH
     uint8_t* const rows_out = out + size_t(first) * image_row_bytes;
     const uint8_t* const screen = page_row(g.active_page, top + first, p) + (left >> 3);
     const int rows = end - first;
-    auto get = [&](auto chunk_count, auto aligned) {
-      get_plane_rows_avx2<decltype(chunk_count)::value, decltype(aligned)::value>(
+    WithRunShape((n + 31) / 32, (left & 7) == 0, [&](auto runs, auto aligned) {
+      get_plane_rows_avx2<decltype(runs)::value, decltype(aligned)::value>(
           rows_out, image_row_bytes, screen, rows, n, left & 7, last_mask);
-    };
-    using Yes = std::true_type;
-    using No = std::false_type;
-    switch ((n + 31) / 32 * 2 + ((left & 7) == 0)) {
-      case 2:
-        get(std::integral_constant<int, 1>{}, No{});
-        break;
-      case 3:
-        get(std::integral_constant<int, 1>{}, Yes{});
-        break;
-      case 4:
-        get(std::integral_constant<int, 2>{}, No{});
-        break;
-      case 5:
-        get(std::integral_constant<int, 2>{}, Yes{});
-        break;
-      case 6:
-        get(std::integral_constant<int, 3>{}, No{});
-        break;
-      default:
-        get(std::integral_constant<int, 3>{}, Yes{});
-        break;
-    }
+    });
   }
 }
 
@@ -550,29 +529,16 @@ __attribute__((target("avx2"))) void fill_rows_avx2(const Rect& r, const Span& s
                                                     const std::array<uint8_t, 8>& pattern,
                                                     int colour) {
   const int columns = s.c1 - s.c0 + 1;
-  std::array<uint8_t, 96> mask_bytes{};
-  std::memset(mask_bytes.data(), 0xFF, size_t(columns));
-  mask_bytes[0] = s.first_mask;
-  mask_bytes[size_t(columns - 1)] = s.last_mask;
   __m256i masks[3];
-  for (int c = 0; c < 3; ++c)
-    masks[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask_bytes.data() + 32 * c));
+  span_masks_avx2(s, masks);
   const int rows = r.y2 - r.y1 + 1;
   for (int p = 0; p < kPlaneCount; ++p) {
     std::array<uint8_t, 8> values{};
     if ((colour >> p) & 1) values = pattern;
     uint8_t* const screen = page_row(g.active_page, r.y1, p) + s.c0;
-    switch ((columns + 31) / 32) {
-      case 1:
-        fill_plane_rows_avx2<1>(screen, r.y1, rows, values.data(), masks);
-        break;
-      case 2:
-        fill_plane_rows_avx2<2>(screen, r.y1, rows, values.data(), masks);
-        break;
-      default:
-        fill_plane_rows_avx2<3>(screen, r.y1, rows, values.data(), masks);
-        break;
-    }
+    WithRunShape((columns + 31) / 32, false, [&](auto runs, auto) {
+      fill_plane_rows_avx2<decltype(runs)::value>(screen, r.y1, rows, values.data(), masks);
+    });
   }
 }
 
@@ -597,10 +563,8 @@ void put_rows(const uint8_t* image, const ImageHeader& h, int left, int top, con
   const uint8_t* image_end = image + kImageHeaderBytes + uint32_t(h.height) * image_row_bytes;
 #ifdef MORVANEL_IMAGES_AVX2
   if (HasAvx2()) {
-    std::array<uint8_t, 96> wide_masks{};
-    std::memcpy(wide_masks.data(), mask_bytes.data(), size_t(columns));
-    return put_rows_avx2<op>(image, h, top, r, s, window_start, shift, wide_masks.data(),
-                             (columns + 31) / 32, image_end, first_bit);
+    return put_rows_avx2<op>(image, h, top, r, s, window_start, shift, (columns + 31) / 32,
+                             image_end, first_bit);
   }
 #endif
   for (int p = 0; p < kPlaneCount; ++p) {
@@ -626,13 +590,8 @@ __attribute__((target("avx2"))) void put_sprite_rows_avx2(const uint8_t* colour,
   const Span s = span_of(r.x1, r.x2);
   const int columns = s.c1 - s.c0 + 1;
   const int chunks = (columns + 31) / 32;
-  std::array<uint8_t, 96> mask_bytes{};
-  std::memset(mask_bytes.data(), 0xFF, size_t(columns));
-  mask_bytes[0] = s.first_mask;
-  mask_bytes[size_t(columns - 1)] = s.last_mask;
   __m256i masks[3];
-  for (int c = 0; c < 3; ++c)
-    masks[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask_bytes.data() + 32 * c));
+  span_masks_avx2(s, masks);
   const int first_bit = s.c0 * 8 - left;
   const int window_start = floor_div8(first_bit);
   const int shift = first_bit - window_start * 8;
@@ -647,20 +606,10 @@ __attribute__((target("avx2"))) void put_sprite_rows_avx2(const uint8_t* colour,
     const uint8_t* colour_window = colour + at + window_start;
     const int fast = rows_read_inside(mask_window, mask + kImageHeaderBytes + pixel_bytes, chunks,
                                       image_row_bytes, rows);
-    switch (chunks) {
-      case 1:
-        put_sprite_plane_rows_avx2<1>(mask_window, colour_window, image_row_bytes, screen, fast,
-                                      shift, masks);
-        break;
-      case 2:
-        put_sprite_plane_rows_avx2<2>(mask_window, colour_window, image_row_bytes, screen, fast,
-                                      shift, masks);
-        break;
-      default:
-        put_sprite_plane_rows_avx2<3>(mask_window, colour_window, image_row_bytes, screen, fast,
-                                      shift, masks);
-        break;
-    }
+    WithRunShape(chunks, shift == 0, [&](auto runs, auto aligned) {
+      put_sprite_plane_rows_avx2<decltype(runs)::value, decltype(aligned)::value>(
+          mask_window, colour_window, image_row_bytes, screen, fast, shift, masks);
+    });
     for (int i = fast; i < rows; ++i) {
       uint8_t* row = screen + size_t(i) * Ega::kBytesPerRow;
       const size_t from = at + size_t(i) * image_row_bytes;
