@@ -284,9 +284,13 @@ void put_plane_row_words(uint8_t* d, const uint8_t* window, int shift, const uin
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MORVANEL_IMAGES_AVX2 1
 
+bool& avx2_in_use() {
+  static bool in_use = __builtin_cpu_supports("avx2");
+  return in_use;
+}
+
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return avx2_in_use();
 }
 
 // Thirty-two bytes of a row moved `shift` bits towards the left edge: byte k
@@ -978,6 +982,15 @@ void PutSprite(int x, int y, const void* colour, const void* mask) {
   if (r.empty()) return;
   put_sprite_rows(colour_image, mask_image, h, left, top, r);
   LeaveAdapterPlain();
+}
+
+bool UseWideImageKernels(bool wanted) {
+#ifdef MORVANEL_IMAGES_AVX2
+  return avx2_in_use() = wanted && __builtin_cpu_supports("avx2");
+#else
+  (void)wanted;
+  return false;
+#endif
 }
 
 void GetViewSettings(ViewPortType& view) {

@@ -93,6 +93,10 @@ void PutImage(int x, int y, const void* buffer, int mode);
 // PutImage(colour, kOrPut), with the same result, in one pass when the two
 // images are the same size.
 void PutSprite(int x, int y, const void* colour, const void* mask);
+// Images and bars go 32 bytes at a time where the processor can (the
+// default); tests turn that off to check the word-wide code as well. Answers
+// whether the wide code is in use now.
+bool UseWideImageKernels(bool wanted);
 
 void GetViewSettings(ViewPortType& view);
 // Screen corners; later coordinates are relative to (x1, y1). Corners off the

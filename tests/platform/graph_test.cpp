@@ -83,6 +83,23 @@ class GraphTest : public ::testing::Test {
   CurrentMachine current{m};
 };
 
+// The drawing that has a 32-bytes-at-a-time form and a word-wide one: each
+// test runs on both.
+class GraphKernelsTest : public GraphTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    GraphTest::SetUp();
+    if (UseWideImageKernels(GetParam()) != GetParam())
+      GTEST_SKIP() << "this processor has no 32-byte kernels";
+  }
+  void TearDown() override { UseWideImageKernels(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, GraphKernelsTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Wide" : "WordWide";
+                         });
+
 TEST_F(GraphTest, InitGraphEntersModeWithDefaultsAndHoldsNoMemory) {
   const size_t heap_before = m.heap.in_use();
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -190,7 +207,7 @@ TEST(Graph, ErrorMessagesAreDistinctForEveryCode) {
   EXPECT_EQ(GraphErrorMsg(3), "Graphics error (3)");
 }
 
-TEST_F(GraphTest, BarIsClippedAtEveryEdgeAndTouchesNothingElse) {
+TEST_P(GraphKernelsTest, BarIsClippedAtEveryEdgeAndTouchesNothingElse) {
   // Pattern 9 alternates 0xCC and 0x33 by screen row: it shows rows and
   // columns that come from the wrong place.
   struct Case {
@@ -240,7 +257,7 @@ TEST_F(GraphTest, BarIsClippedAtEveryEdgeAndTouchesNothingElse) {
   }
 }
 
-TEST_F(GraphTest, EmptyFillPaintsBackgroundAndPatternsKeepToTheirBits) {
+TEST_P(GraphKernelsTest, EmptyFillPaintsBackgroundAndPatternsKeepToTheirBits) {
   fill_noise(3);
   SetFillStyle(gfx::kEmptyFill, 9);
   Bar(10, 10, 30, 12);
@@ -259,7 +276,7 @@ TEST_F(GraphTest, EmptyFillPaintsBackgroundAndPatternsKeepToTheirBits) {
   EXPECT_EQ(lit, 640);
 }
 
-TEST_F(GraphTest, PutImageModesCombineEveryPixelAndClip) {
+TEST_P(GraphKernelsTest, PutImageModesCombineEveryPixelAndClip) {
   struct Case {
     int mode;
     int (*combine)(int dst, int src);
@@ -297,7 +314,7 @@ TEST_F(GraphTest, PutImageModesCombineEveryPixelAndClip) {
 
 // A sprite is its mask ANDed in and then its colour ORed in, whatever its
 // size, place, page or viewport; a mask of another size is put as it is.
-TEST_F(GraphTest, PutSpriteIsTheMaskAndedThenTheColourOred) {
+TEST_P(GraphKernelsTest, PutSpriteIsTheMaskAndedThenTheColourOred) {
   struct Size {
     int width, height;
   } const sizes[] = {{43, 17}, {272, 72}, {65, 125}, {7, 3}, {640, 2}};
@@ -343,7 +360,7 @@ TEST_F(GraphTest, PutSpriteIsTheMaskAndedThenTheColourOred) {
   expect_planes_equal(expected, m.ega.planes);
 }
 
-TEST_F(GraphTest, ImageSizeIsExactlyWhatGetImageWrites) {
+TEST_P(GraphKernelsTest, ImageSizeIsExactlyWhatGetImageWrites) {
   struct Case {
     int x1, y1, x2, y2;
   } cases[] = {{0, 0, 320, 350}, {320, 0, 639, 350},   {13, 7, 13, 7},
@@ -374,7 +391,7 @@ TEST_F(GraphTest, ImageSizeIsExactlyWhatGetImageWrites) {
   EXPECT_EQ(sentinel, std::vector<uint8_t>(16, 0xAB));
 }
 
-TEST_F(GraphTest, GetImageThenPutImageRoundTripsAtUnalignedPlaces) {
+TEST_P(GraphKernelsTest, GetImageThenPutImageRoundTripsAtUnalignedPlaces) {
   struct Case {
     int from_x, from_y, width, height, to_x, to_y;
   } cases[] = {{13, 7, 288, 74, 101, 50},
@@ -404,7 +421,7 @@ TEST_F(GraphTest, GetImageThenPutImageRoundTripsAtUnalignedPlaces) {
 // Every byte of the image against a pixel model: the extent, each plane row
 // with the rectangle's left pixel in the top bit, 0 for pixels off the screen
 // and for the bits past the width, and nothing written past the image.
-TEST_F(GraphTest, GetImageStoresEveryPixelAtEveryAlignment) {
+TEST_P(GraphKernelsTest, GetImageStoresEveryPixelAtEveryAlignment) {
   struct Case {
     int x, y, width, height;
   } cases[] = {
@@ -444,7 +461,7 @@ TEST_F(GraphTest, GetImageStoresEveryPixelAtEveryAlignment) {
   }
 }
 
-TEST_F(GraphTest, GetImageStoresZeroOffTheScreen) {
+TEST_P(GraphKernelsTest, GetImageStoresZeroOffTheScreen) {
   fill_noise(4);
   Bar(0, 0, 639, 349);  // white everywhere on screen
   const int x1 = -20, y1 = 340, x2 = 30, y2 = 360;
