@@ -321,12 +321,13 @@ __attribute__((target("avx2"))) inline __m256i Run(const ByteShiftAvx2& b, const
   return Shifted(b, p);
 }
 
-// Calls kernel(runs, aligned) with both as compile-time constants: 1 to 3
-// runs of 32 bytes a row, and whether they start at a whole byte.
+// Calls kernel(runs, flag) with both as compile-time constants: 1 to 3 runs
+// of 32 bytes a row, and the kernel's own choice (whether the runs start at a
+// whole byte, say).
 template <typename Kernel>
-inline void WithRunShape(int runs, bool aligned, Kernel&& kernel) {
+inline void WithRunShape(int runs, bool flag, Kernel&& kernel) {
   auto at = [&](auto count) {
-    if (aligned) return kernel(count, std::true_type{});
+    if (flag) return kernel(count, std::true_type{});
     kernel(count, std::false_type{});
   };
   if (runs == 1) return at(std::integral_constant<int, 1>{});
@@ -510,14 +511,17 @@ __attribute__((target("avx2"))) void get_rows_avx2(uint8_t* pixels, const ImageH
   }
 }
 
-template <int kChunks>
+// kUniform: every row takes values[0] (a solid or empty fill, or a plane the
+// colour leaves clear).
+template <int kChunks, bool kUniform>
 __attribute__((target("avx2"))) void fill_plane_rows_avx2(uint8_t* screen, int first_row, int rows,
                                                           const uint8_t* values,
                                                           const __m256i* mask_runs) {
   __m256i masks[kChunks];
   for (int c = 0; c < kChunks; ++c) masks[c] = mask_runs[c];
+  const __m256i uniform = _mm256_set1_epi8(char(values[0]));
   for (int i = 0; i < rows; ++i, screen += Ega::kBytesPerRow) {
-    const __m256i value = _mm256_set1_epi8(char(values[(first_row + i) & 7]));
+    const __m256i value = kUniform ? uniform : _mm256_set1_epi8(char(values[(first_row + i) & 7]));
     for (int c = 0; c < kChunks; ++c) {
       __m256i* at = reinterpret_cast<__m256i*>(screen + 32 * c);
       const __m256i d = _mm256_loadu_si256(at);
@@ -540,8 +544,11 @@ __attribute__((target("avx2"))) void fill_rows_avx2(const Rect& r, const Span& s
     std::array<uint8_t, 8> values{};
     if ((colour >> p) & 1) values = pattern;
     uint8_t* const screen = page_row(g.active_page, r.y1, p) + s.c0;
-    WithRunShape((columns + 31) / 32, false, [&](auto runs, auto) {
-      fill_plane_rows_avx2<decltype(runs)::value>(screen, r.y1, rows, values.data(), masks);
+    const bool uniform =
+        std::all_of(values.begin(), values.end(), [&](uint8_t v) { return v == values[0]; });
+    WithRunShape((columns + 31) / 32, uniform, [&](auto runs, auto same) {
+      fill_plane_rows_avx2<decltype(runs)::value, decltype(same)::value>(screen, r.y1, rows,
+                                                                         values.data(), masks);
     });
   }
 }
