@@ -459,26 +459,45 @@ inline void copy_short(uint8_t* to, const uint8_t* from, int n) {
   if (n == 1) *to = *from;
 }
 
-// Rows of n bytes (32 * (kChunks - 1) < n <= 32 * kChunks; n < 32 through a
-// buffer) from one plane into an image, with the last byte of each masked.
+// Rows of n bytes (32 <= n, 32 * (kChunks - 1) < n <= 32 * kChunks) from one
+// plane into an image, with the last byte of each masked.
 template <int kChunks, bool kAligned>
 __attribute__((target("avx2"))) void get_plane_rows_avx2(uint8_t* out, size_t out_step,
                                                          const uint8_t* screen, int rows, int n,
                                                          int shift, uint8_t last_mask) {
   const ByteShiftAvx2 shifted = MakeByteShift(shift);
   for (int i = 0; i < rows; ++i, out += out_step, screen += Ega::kBytesPerRow) {
-    if (n < 32) {
-      alignas(32) uint8_t run[32];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(run), Run<kAligned>(shifted, screen));
-      copy_short(out, run, n);
-    } else {
-      for (int c = 0; c + 1 < kChunks; ++c)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * c),
-                            Run<kAligned>(shifted, screen + 32 * c));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 32),
-                          Run<kAligned>(shifted, screen + n - 32));
-    }
+    for (int c = 0; c + 1 < kChunks; ++c)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * c),
+                          Run<kAligned>(shifted, screen + 32 * c));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 32),
+                        Run<kAligned>(shifted, screen + n - 32));
     out[n - 1] &= last_mask;
+  }
+}
+
+// Rows narrower than a run, row by row and plane by plane in the image's own
+// order: each run goes on into bytes that are written after it, but for the
+// image's last bytes, which go through a buffer.
+template <bool kAligned>
+__attribute__((target("avx2"))) void get_narrow_rows_avx2(uint8_t* out,
+                                                          const uint8_t* const (&screen)[4],
+                                                          int rows, int n, int shift,
+                                                          uint8_t last_mask,
+                                                          const uint8_t* image_end) {
+  const ByteShiftAvx2 shifted = MakeByteShift(shift);
+  for (int i = 0; i < rows; ++i) {
+    for (int p = 0; p < kPlaneCount; ++p, out += n) {
+      const __m256i run = Run<kAligned>(shifted, screen[p] + size_t(i) * Ega::kBytesPerRow);
+      if (out + 32 <= image_end) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), run);
+      } else {
+        alignas(32) uint8_t buffer[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(buffer), run);
+        copy_short(out, buffer, n);
+      }
+      out[n - 1] &= last_mask;
+    }
   }
 }
 
@@ -495,6 +514,23 @@ __attribute__((target("avx2"))) void get_rows_avx2(uint8_t* pixels, const ImageH
   // Image rows [first, end) lie on the screen; the others are 0.
   const int first = std::clamp(-top, 0, h.height);
   const int end = std::clamp(kMaxY + 1 - top, first, h.height);
+  if (n < 32) {
+    std::memset(pixels, 0, size_t(first) * image_row_bytes);
+    if (first < end) {
+      const uint8_t* screen[kPlaneCount];
+      for (int p = 0; p < kPlaneCount; ++p)
+        screen[p] = page_row(g.active_page, top + first, p) + (left >> 3);
+      WithRunShape(1, (left & 7) == 0, [&](auto, auto aligned) {
+        get_narrow_rows_avx2<decltype(aligned)::value>(pixels + size_t(first) * image_row_bytes,
+                                                       screen, end - first, n, left & 7, last_mask,
+                                                       pixels + size_t(h.height) * image_row_bytes);
+      });
+    }
+    // After the rows above: their runs may have gone on into these.
+    std::memset(pixels + size_t(end) * image_row_bytes, 0,
+                size_t(h.height - end) * image_row_bytes);
+    return;
+  }
   for (int p = 0; p < kPlaneCount; ++p) {
     uint8_t* const out = pixels + size_t(p) * size_t(n);
     for (int r = 0; r < first; ++r) std::memset(out + size_t(r) * image_row_bytes, 0, size_t(n));
