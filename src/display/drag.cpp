@@ -40,7 +40,10 @@ void DragSprite(const void* Colour, const void* Mask) {
   std::memcpy(&w, Colour, sizeof w);
   std::memcpy(&h, static_cast<const uint8_t*>(Colour) + sizeof w, sizeof h);
   const uint32_t under_size = ImageSize(0, 0, w, h);
-  void* under = machine().heap.get_for_overwrite(under_size);
+  // GetImage writes the whole block, unless the sprite is too large for an
+  // image (size 0): then the block is read as it was taken, so it is zeroed.
+  void* under =
+      under_size ? machine().heap.get_for_overwrite(under_size) : machine().heap.get(under_size);
 
   int16_t x = 0, y = 0;
   MouseGetPos(x, y);
