@@ -427,7 +427,7 @@ class WindowFrontEnd final : public FrontEnd {
   interactive::PointerMap map_;
   double frame_interval_ms_ = 1000.0 / 60;
 
-  std::vector<uint8_t> rgb_ = std::vector<uint8_t>(kScreenRgbBytes);
+  interactive::ShownFrame frame_;
   ShownState presented_;
   bool window_dirty_ = true;
   ShownState at_last_pump_;
@@ -873,18 +873,19 @@ void WindowFrontEnd::show_frame() {
   // not stretch the interval between them.
   const auto started = std::chrono::steady_clock::now();
   const ShownState state = shown_state();
-  interactive::RenderShown(machine_, state, rgb_.data());
+  const ScreenPart& changed = frame_.update(machine_, state);
   const interactive::Rect& picture = map_.picture();
   const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
-  const bool shown = surface_
-                         ? XCall([this] { surface_->present(rgb_.data(), window_dirty_); })
-                         : XCall([this, &destination] {
-                             SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 3);
-                             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-                             SDL_RenderClear(renderer_);
-                             SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
-                             SDL_RenderPresent(renderer_);
-                           });
+  const bool shown =
+      surface_
+          ? XCall([this, &changed] { surface_->present(frame_.rgb(), changed, window_dirty_); })
+          : XCall([this, &destination] {
+              SDL_UpdateTexture(texture_, nullptr, frame_.rgb(), kScreenWidth * 3);
+              SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+              SDL_RenderClear(renderer_);
+              SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+              SDL_RenderPresent(renderer_);
+            });
   if (!shown) {
     lost_ = true;
     return;
