@@ -72,33 +72,37 @@ FrameScaler::Rows FrameScaler::draw(const uint8_t* rgb, const ScreenPart& change
   }();
   const ScreenPart& part = whole ? kWhole : changed;
   if (part.empty() || picture_.w <= 0) return rows;
-  // The frame columns that show picture columns [part.left, part.right).
-  const auto left = std::lower_bound(source_of_col_.begin(), source_of_col_.end(), part.left);
-  const auto right = std::lower_bound(left, source_of_col_.end(), part.right);
-  const int from = int(left - source_of_col_.begin()), to = int(right - source_of_col_.begin());
-  if (from >= to) return rows;
-  const size_t bytes = size_t(to - from) * 4;
   // Each changed picture row is scaled into the first frame row that shows
   // it, and copied from there into the others.
   const uint8_t* scaled = nullptr;
-  int scaled_row = -1;
-  int first = -1, end = -1;
+  int scaled_row = -1, from = 0, to = 0;
+  int first = -1, end = -1, left = width_, right = 0;
   for (int y = 0; y < picture_.h; ++y) {
     const int source = source_of_row_[size_t(y)];
-    if (!part.row[size_t(source)]) continue;
+    if (!part.has(source)) continue;
     const int frame_y = picture_.y + y;
     auto* out = reinterpret_cast<uint32_t*>(pixels + size_t(frame_y) * size_t(pitch)) + picture_.x;
     if (source != scaled_row) {
+      scaled_row = source;
+      // The frame columns that show the row's changed picture columns.
+      const auto begin = source_of_col_.begin();
+      const auto at = std::lower_bound(begin, source_of_col_.end(), part.first[size_t(source)]);
+      from = int(at - begin);
+      to = int(std::lower_bound(at, source_of_col_.end(), part.end[size_t(source)]) - begin);
+      if (from >= to) continue;
       scale_row(rgb + size_t(source) * kRgbRowBytes, from, to, out);
       scaled = reinterpret_cast<const uint8_t*>(out + from);
-      scaled_row = source;
+      left = std::min(left, picture_.x + from);
+      right = std::max(right, picture_.x + to);
+    } else if (from < to) {
+      std::memcpy(out + from, scaled, size_t(to - from) * 4);
     } else {
-      std::memcpy(out + from, scaled, bytes);
+      continue;
     }
     if (first < 0) first = frame_y;
     end = frame_y + 1;
   }
-  if (!whole && first >= 0) rows = {first, end, picture_.x + from, picture_.x + to};
+  if (!whole && first >= 0) rows = {first, end, left, right};
   return rows;
 }
 

@@ -50,10 +50,10 @@ namespace {
 using interactive::HostEvent;
 using interactive::PollKind;
 
-// A poll that sees nothing new waits for an event before it returns: a few
-// milliseconds at first, longer while nothing keeps happening (events end the
-// wait at once, so only the cost of waking up is saved).
-constexpr int kFirstIdleWaitMs = 4;
+// A poll that sees nothing new waits for an event before it returns: a frame's
+// time at first, longer while nothing keeps happening (events and due frames
+// end the wait at once, so only the cost of waking up is saved).
+constexpr int kFirstIdleWaitMs = 16;
 constexpr int kLongestIdleWaitMs = 50;
 // A pass of the program's wait loops polls three times at most: the state,
 // the press count, the keyboard.
@@ -76,7 +76,9 @@ constexpr int16_t kSpeakerAmplitude = 6000;
 // present was done, S when the frame was begun, N the latest motion it
 // shows. Without the arrow that is the one the program had read by its last
 // mouse-state poll (what it has drawn by now); with the arrow, the one the
-// driver stands at.
+// driver stands at. Lines are written out once the program has been quiet
+// for a while (and at the end), so that writing them costs the measured run
+// next to nothing.
 class LatencyLog {
  public:
   static std::unique_ptr<LatencyLog> FromEnvironment() {
@@ -85,7 +87,9 @@ class LatencyLog {
     std::FILE* file = std::fopen(path, "w");
     return file ? std::make_unique<LatencyLog>(file) : nullptr;
   }
-  explicit LatencyLog(std::FILE* file) : file_(file) {}
+  explicit LatencyLog(std::FILE* file) : file_(file) {
+    std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
+  }
   ~LatencyLog() { std::fclose(file_); }
   LatencyLog(const LatencyLog&) = delete;
   LatencyLog& operator=(const LatencyLog&) = delete;
@@ -93,7 +97,6 @@ class LatencyLog {
   void motion(int x, int y) {
     std::fprintf(file_, "move %llu %lld %d %d\n", static_cast<unsigned long long>(++moves_),
                  static_cast<long long>(now_us()), x, y);
-    std::fflush(file_);
   }
   void applied() { applied_ = moves_; }
   void poll_began() { drawn_ = read_; }
@@ -102,8 +105,8 @@ class LatencyLog {
     std::fprintf(file_, "frame %lld %llu %lld\n", static_cast<long long>(now_us()),
                  static_cast<unsigned long long>(cursor_visible ? applied_ : drawn_),
                  static_cast<long long>(us_of(started)));
-    std::fflush(file_);
   }
+  void quiet() { std::fflush(file_); }
 
  private:
   static int64_t us_of(std::chrono::steady_clock::time_point t) {
@@ -575,6 +578,7 @@ void WindowFrontEnd::pump() {
     idle_wait_ms_ = kFirstIdleWaitMs;
   } else {
     int limit = idle_wait_ms_;
+    if (latency_ && limit == kLongestIdleWaitMs) latency_->quiet();
     idle_wait_ms_ = std::min(idle_wait_ms_ * 2, kLongestIdleWaitMs);
     const int frame_due = ms_until_frame_due();
     if (frame_due >= 0) limit = std::min(limit, frame_due);

@@ -171,12 +171,12 @@ constexpr auto kTripleSlots = [] {
 // Thirty-two pixels (four byte columns) at a time: each plane's bytes are
 // spread to a byte per pixel and tested against the pixel's bit, the four
 // planes make the colour index, three 16-entry lookups give its red, green
-// and blue, and byte shuffles lay those out as R G B triples. Byte columns
-// [from, to) of the part's rows, both multiples of four.
+// and blue, and byte shuffles lay those out as R G B triples. Each row of
+// the part across the groups of four byte columns that hold it.
 __attribute__((target("avx2"))) void GraphicsRgbAvx2(const PagePlanes& plane,
                                                      const std::array<uint32_t, 16>& colours,
                                                      uint8_t enable, const ScreenPart& part,
-                                                     int from, int to, uint8_t* rgb) {
+                                                     uint8_t* rgb) {
   alignas(32) std::array<std::array<uint8_t, 32>, 3> channel_of{};
   for (int i = 0; i < 32; ++i) {
     const uint32_t colour = colours[size_t((i & 15) & enable)];
@@ -199,7 +199,8 @@ __attribute__((target("avx2"))) void GraphicsRgbAvx2(const PagePlanes& plane,
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTripleSlots[third][channel].data()));
 
   for (int y = 0; y < kScreenHeight; ++y) {
-    if (!part.row[size_t(y)]) continue;
+    if (!part.has(y)) continue;
+    const int from = part.first[size_t(y)] / 32 * 4, to = (part.end[size_t(y)] + 31) / 32 * 4;
     const uint32_t row_start = uint32_t(y) * Ega::kBytesPerRow;
     uint8_t* out_row = rgb + size_t(row_start + uint32_t(from)) * 24;
     for (uint32_t i = row_start + uint32_t(from); i < row_start + uint32_t(to);
@@ -230,8 +231,7 @@ __attribute__((target("avx2"))) void GraphicsRgbAvx2(const PagePlanes& plane,
 }
 #endif
 
-// The part's rows of a page, rendered across whole groups of byte columns
-// that hold the part's columns.
+// The part of a page, rendered across whole groups of byte columns.
 void RenderGraphicsRgb(const PagePlanes& plane, const std::array<uint8_t, 16>& palette,
                        uint8_t plane_enable, const ScreenPart& part, bool vector_units,
                        uint8_t* rgb) {
@@ -241,12 +241,9 @@ void RenderGraphicsRgb(const PagePlanes& plane, const std::array<uint8_t, 16>& p
   std::array<uint32_t, 16> colours{};
   for (int i = 0; i < 16; ++i) colours[i] = Ega::rgb_of(palette[i] & 0x3F);
   const uint8_t enable = plane_enable & 0x0F;
-  constexpr int kRowBytes = int(Ega::kBytesPerRow);
 #ifdef MORVANEL_RENDER_AVX2
   static const bool has_avx2 = __builtin_cpu_supports("avx2");
-  if (has_avx2 && vector_units)
-    return GraphicsRgbAvx2(plane, colours, enable, part, part.left / 8 / 4 * 4,
-                           std::min(kRowBytes, (part.right + 31) / 32 * 4), rgb);
+  if (has_avx2 && vector_units) return GraphicsRgbAvx2(plane, colours, enable, part, rgb);
 #else
   (void)vector_units;
 #endif
@@ -254,10 +251,10 @@ void RenderGraphicsRgb(const PagePlanes& plane, const std::array<uint8_t, 16>& p
   for (int pair = 0; pair < 256; ++pair)
     pair_rgb[pair] =
         PackPair(colours[LeftOfPair(pair) & enable], colours[RightOfPair(pair) & enable]);
-  const int from = part.left / 64 * 8, to = std::min(kRowBytes, (part.right + 63) / 64 * 8);
   for (int y = 0; y < kScreenHeight; ++y) {
-    if (!part.row[size_t(y)]) continue;
-    const uint32_t row_start = uint32_t(y * kRowBytes);
+    if (!part.has(y)) continue;
+    const int from = part.first[size_t(y)] / 64 * 8, to = (part.end[size_t(y)] + 63) / 64 * 8;
+    const uint32_t row_start = uint32_t(y) * Ega::kBytesPerRow;
     for (uint32_t i = row_start + uint32_t(from); i + 8 < row_start + uint32_t(to); i += 8)
       EightColumnsRgb<false>(plane, i, pair_rgb.data(), rgb + size_t(i) * 24);
     const uint32_t last = row_start + uint32_t(to) - 8;
@@ -298,17 +295,19 @@ void RenderTextRgb(const TextCells& cells, const std::array<uint8_t, 16>& palett
   if (part.empty()) return;
   std::array<uint32_t, 16> colours{};
   for (int i = 0; i < 16; ++i) colours[i] = Ega::rgb_of(palette[i] & 0x3F);
-  const int from = part.left / 8, to = (part.right + 7) / 8;
   // Line by line across a row of cells, so that every 8-byte store's two
   // spare bytes are overwritten by the next one; only the last pair of a run
   // is stored short.
   std::array<uint8_t, kColumns> chars{};
   std::array<std::array<uint64_t, 4>, kColumns> cell_pairs{};  // ink bit pairs 00, 01, 10, 11
   for (int row = 0; row < kRows; ++row) {
-    bool shown = false;
-    for (int line = 0; line < kCellHeight; ++line)
-      shown |= part.row[size_t(row * kCellHeight + line)];
-    if (!shown) continue;
+    int from = kColumns, to = 0;
+    for (int line = row * kCellHeight; line < (row + 1) * kCellHeight; ++line) {
+      if (!part.has(line)) continue;
+      from = std::min(from, part.first[size_t(line)] / 8);
+      to = std::max(to, (part.end[size_t(line)] + 7) / 8);
+    }
+    if (from >= to) continue;
     for (int col = from; col < to; ++col) {
       const uint8_t* cell = &cells[size_t(row * kColumns + col) * 2];
       // Bit 7 of the attribute brightens the background; nothing blinks.
@@ -353,15 +352,6 @@ ScreenPart WholeScreen() {
 }
 
 }  // namespace
-
-void ScreenPart::add(int x, int y, int w, int h) {
-  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int x1 = std::min(x + w, kScreenWidth), y1 = std::min(y + h, kScreenHeight);
-  if (x0 >= x1 || y0 >= y1) return;
-  for (int i = y0; i < y1; ++i) row[size_t(i)] = true;
-  left = std::min(left, x0);
-  right = std::max(right, x1);
-}
 
 void RenderTextIndices(const Ega& ega, uint8_t* indices) {
   constexpr uint64_t kEveryByte = 0x0101010101010101ull;
@@ -440,9 +430,7 @@ void ScreenRenderer::render(const Machine& m, uint8_t* rgb, ScreenPart& change) 
       if (last < 0) continue;
       for (int p = 0; p < 4; ++p)
         std::memcpy(page_[p].data() + row_start, page.plane[p] + row_start, Ega::kBytesPerRow);
-      changed.row[size_t(y)] = true;
-      changed.left = std::min(changed.left, first);
-      changed.right = std::max(changed.right, last + 1);
+      changed.add_span(y, first, last + 1);
     }
   }
   render_again(rgb, changed);

@@ -23,25 +23,40 @@ void RenderIndices(const Machine& m, uint8_t* indices);
 // The text screen as colour indices, whatever the mode.
 void RenderTextIndices(const Ega& ega, uint8_t* indices);
 
-// A part of the screen: some of its rows, each across the columns [left, right).
+// A part of the screen: in each row y, the columns [first[y], end[y]) (none
+// when first[y] >= end[y]); left and right bound them all.
 struct ScreenPart {
-  std::array<bool, kScreenHeight> row{};
-  int left = kScreenWidth, right = 0;
+  std::array<int16_t, kScreenHeight> first, end;
+  int left, right;
 
+  ScreenPart() { clear(); }
   bool empty() const { return left >= right; }
+  bool has(int y) const { return first[size_t(y)] < end[size_t(y)]; }
   void clear() {
-    row.fill(false);
+    first.fill(kScreenWidth);
+    end.fill(0);
     left = kScreenWidth;
     right = 0;
   }
-  // The rectangle as far as it lies on the screen.
-  void add(int x, int y, int w, int h);
+  // Columns [from, to) of row y, as far as they lie on the screen.
+  void add_span(int y, int from, int to) {
+    if (y < 0 || y >= kScreenHeight) return;
+    from = from < 0 ? 0 : from;
+    to = to > kScreenWidth ? kScreenWidth : to;
+    if (from >= to) return;
+    if (from < first[size_t(y)]) first[size_t(y)] = int16_t(from);
+    if (to > end[size_t(y)]) end[size_t(y)] = int16_t(to);
+    left = from < left ? from : left;
+    right = to > right ? to : right;
+  }
+  void add(int x, int y, int w, int h) {
+    for (int row = y; row < y + h; ++row) add_span(row, x, x + w);
+  }
   void add_all() { add(0, 0, kScreenWidth, kScreenHeight); }
   void add(const ScreenPart& other) {
     if (other.empty()) return;
-    for (size_t y = 0; y < row.size(); ++y) row[y] = row[y] || other.row[y];
-    left = left < other.left ? left : other.left;
-    right = right > other.right ? right : other.right;
+    for (int y = 0; y < kScreenHeight; ++y)
+      if (other.has(y)) add_span(y, other.first[size_t(y)], other.end[size_t(y)]);
   }
 };
 

@@ -86,7 +86,7 @@ TEST(ScreenRgb, AKeptFrameRenderedWhereItChangedIsTheWholeFrameAndSaysWhere) {
         for (int y = 0; y < kScreenHeight; ++y)
           for (int x = 0; x < kScreenWidth; ++x) {
             const size_t i = (size_t(y) * kScreenWidth + size_t(x)) * 3;
-            const bool said = change.row[size_t(y)] && x >= change.left && x < change.right;
+            const bool said = x >= change.first[size_t(y)] && x < change.end[size_t(y)];
             if (!said && std::memcmp(&now[i], &before[i], 3) != 0) ++unsaid;
           }
         EXPECT_EQ(unsaid, 0);
