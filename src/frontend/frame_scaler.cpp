@@ -1,6 +1,7 @@
 #include "frontend/frame_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace mv::interactive {
@@ -38,10 +39,24 @@ void FrameScaler::scale_row(const uint8_t* rgb_row, int from, int to, uint32_t* 
   };
   const int w = picture_.w;
   if (w == 2 * kPictureWidth) {
-    for (int x = from / 2; x < (to + 1) / 2; ++x) {
-      const uint64_t two = uint64_t(pixel(rgb_row + 3 * x)) * 0x100000001ull;
+    auto put = [out](int x, uint32_t pixel) {
+      const uint64_t two = uint64_t(pixel) * 0x100000001ull;
       std::memcpy(out + 2 * x, &two, 8);
+    };
+    int x = from / 2;
+    const int end = (to + 1) / 2;
+    // In X's usual order (0xRRGGBB) a pixel is its three bytes read as a
+    // big-endian number: one load of four, swapped, the fourth shifted out.
+    // The row's last pixel is read byte by byte, as the load would run past it.
+    if (std::endian::native == std::endian::little && l.red_shift == 16 && l.green_shift == 8 &&
+        l.blue_shift == 0) {
+      for (; x < std::min(end, kPictureWidth - 1); ++x) {
+        uint32_t bytes = 0;
+        std::memcpy(&bytes, rgb_row + 3 * x, 4);
+        put(x, (__builtin_bswap32(bytes) >> 8) | l.fixed);
+      }
     }
+    for (; x < end; ++x) put(x, pixel(rgb_row + 3 * x));
   } else if (w % kPictureWidth == 0) {
     // A whole scale: each source pixel repeated.
     const int repeat = w / kPictureWidth;
