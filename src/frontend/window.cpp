@@ -58,6 +58,9 @@ constexpr int kLongestIdleWaitMs = 50;
 // A pass of the program's wait loops polls three times at most: the state,
 // the press count, the keyboard.
 constexpr int kUnreadInputPolls = 3;
+// A frame may begin this early, so that frames paced by the display do not
+// beat against it.
+constexpr double kFrameSlackMs = 0.5;
 // How long a due frame may wait for the program to draw input just handed over.
 constexpr double kInputDrawWaitMs = 3.0;
 // After the window was closed, the program's exit procedures run; should one
@@ -858,15 +861,16 @@ ShownState WindowFrontEnd::shown_state() const {
 
 int WindowFrontEnd::ms_until_frame_due() const {
   if (!frame_wanted() || oversized_ || lost_) return -1;
-  const double left = frame_interval_ms_ - elapsed_frame_ms();
+  // Waits are whole milliseconds: one that ends within the slack is on time,
+  // and rounding up from there keeps the wake-up as often early as late.
+  const double left = frame_interval_ms_ - kFrameSlackMs - elapsed_frame_ms();
   return left <= 0 ? 0 : int(std::ceil(left));
 }
 
 void WindowFrontEnd::present_if_due(bool input_handed_over) {
   if (closed_ || !frame_wanted()) return;
   const double since_frame_ms = elapsed_frame_ms();
-  // Half a millisecond of slack, so frames paced by the display do not beat against it.
-  if (since_frame_ms + 0.5 < frame_interval_ms_) return;
+  if (since_frame_ms + kFrameSlackMs < frame_interval_ms_) return;
   if (input_handed_over && since_frame_ms < frame_interval_ms_ + kInputDrawWaitMs) return;
   show_frame();
 }
