@@ -187,7 +187,118 @@ __attribute__((target("avx2,bmi"))) size_t DecodeBlocks(const uint8_t*& p_in, co
   p_in = p + first_is_value;
   return size_t(o - out);
 }
+
+// Output room one block of DecodeBlocksSqueezing needs: 32 runs of 63
+// bytes, the spill of its last stores, and a run begun by its last byte.
+constexpr size_t kMostOutputOfASqueezedBlock = kBlockBytes / 2 * 63 + 64 + 63;
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi") &&
+                          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+  return has;
+}
+
+#define MORVANEL_PCX_AVX512 \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+
+// What DecodeBlocksSqueezing needs to know of a block before drawing it.
+struct Block {
+  __m512i bytes;
+  uint64_t counts;  // bit i: byte i is a count
+  uint64_t runs;    // bit i: byte i is a value whose count is not 1
+};
+
+MORVANEL_PCX_AVX512 inline Block Classify(const uint8_t* p, __m512i previous, bool first_is_value) {
+  // Byte i of the permutation is byte i - 1 of the block, byte 0 the last of
+  // the block before.
+  alignas(64) static constexpr uint8_t kBefore[64] = {
+      63,  64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,
+      79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,
+      95,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
+      111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126};
+  const __m512i top = _mm512_set1_epi8(char(0xC0));
+  Block b;
+  b.bytes = _mm512_loadu_si512(p);
+  b.counts = Counts(_mm512_cmpeq_epi8_mask(_mm512_and_si512(b.bytes, top), top), first_is_value);
+  const uint64_t values = b.counts << 1 | uint64_t(first_is_value);
+  const __m512i before = _mm512_permutex2var_epi8(previous, _mm512_load_si512(kBefore), b.bytes);
+  b.runs = _mm512_mask_cmpneq_epi8_mask(values, _mm512_and_si512(before, _mm512_set1_epi8(0x3F)),
+                                        _mm512_set1_epi8(1));
+  return b;
+}
+
+// As DecodeBlocks, with work done only for each run of other than one byte:
+// a value whose count says one byte is the byte it stands for, so the bytes
+// between two such runs are the block's bytes with its counts squeezed out,
+// one compress instruction. The next block is classified before this one is
+// drawn, so that its work is under way when the loop below ends, where the
+// branch is hard to predict; the loop's last turn draws what follows the
+// last run, and turns after it draw nothing.
+MORVANEL_PCX_AVX512 size_t DecodeBlocksSqueezing(const uint8_t*& p_in, const uint8_t* end,
+                                                 uint8_t* out, size_t n) {
+  const uint8_t* p = p_in;
+  uint8_t* o = out;
+  if (size_t(end - p) <= kBlockBytes || n < kMostOutputOfASqueezedBlock) return 0;
+  Block block = Classify(p, _mm512_setzero_si512(), false);
+  for (;;) {
+    // The next block's first byte is read too, as the value of a count ending this one.
+    const bool more = size_t(end - p) > 2 * kBlockBytes;
+    const bool carry = block.counts >> 63;
+    Block next{};
+    if (more) next = Classify(p + kBlockBytes, block.bytes, carry);
+    const uint64_t keep = ~block.counts;
+    uint64_t drawn = 0;  // bytes of the block drawn
+    uint64_t left = block.runs;
+    auto step = [&]() MORVANEL_PCX_AVX512 {
+      const unsigned at = unsigned(std::countr_zero(left));  // 64 once none is left
+      left &= left - 1;
+      const uint64_t stretch = keep & _bzhi_u64(~drawn, at);
+      drawn = _bzhi_u64(~uint64_t(0), at + 1);
+      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(stretch, block.bytes));
+      o += std::popcount(stretch);
+      const size_t run = at < kBlockBytes ? p[int(at) - 1] & 0x3F : 0;
+      const uint8_t value = p[at];
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_set1_epi8(char(value)));
+      if (run > 32) [[unlikely]]
+        std::memset(o + 32, value, run - 32);
+      o += run;
+    };
+    do {
+      step();
+      step();
+    } while (~drawn);
+    p += kBlockBytes;
+    if (!more || size_t(out + n - o) < kMostOutputOfASqueezedBlock) {
+      // A count as the last block's last byte: its run.
+      if (carry) {
+        std::memset(o, *p, p[-1] & 0x3F);
+        o += p[-1] & 0x3F;
+        ++p;
+      }
+      break;
+    }
+    block = next;
+  }
+  p_in = p;
+  return size_t(o - out);
+}
 #endif
+
+enum class Decoder { kPlain, kAvx2, kAvx512 };
+
+Decoder BestDecoder() {
+#if MORVANEL_PCX_BLOCKS
+  if (HasAvx512()) return Decoder::kAvx512;
+  if (HasAvx2()) return Decoder::kAvx2;
+#endif
+  return Decoder::kPlain;
+}
+
+Decoder& chosen_decoder() {
+  static Decoder chosen = BestDecoder();
+  return chosen;
+}
 
 // Run-length decoding that carries a run over scan-line and plane boundaries,
 // as some writers let runs cross them.
@@ -204,7 +315,11 @@ class RunLengthReader {
     const uint8_t* p = p_;
 #if MORVANEL_PCX_BLOCKS
     // Long fills (a picture decoded whole) go by blocks, then byte by byte.
-    if (run_ == 0 && HasAvx2()) done += DecodeBlocks(p, end_, out + done, n - done);
+    const Decoder decoder = run_ == 0 ? chosen_decoder() : Decoder::kPlain;
+    if (decoder == Decoder::kAvx512)
+      done += DecodeBlocksSqueezing(p, end_, out + done, n - done);
+    else if (decoder == Decoder::kAvx2)
+      done += DecodeBlocks(p, end_, out + done, n - done);
 #endif
     while (done < n && p != end_) {
       const uint8_t b = *p++;
@@ -533,6 +648,25 @@ int16_t DecodePcx(const std::vector<uint8_t>& data, PcxHeader& h, std::vector<ui
     }
   }
   return pcxerr::kOk;
+}
+
+std::vector<std::string> PcxDecoders() {
+  std::vector<std::string> names;
+#if MORVANEL_PCX_BLOCKS
+  if (HasAvx512()) names.push_back("avx512");
+  if (HasAvx2()) names.push_back("avx2");
+#endif
+  names.push_back("plain");
+  return names;
+}
+
+bool UsePcxDecoder(const std::string& name) {
+  const std::vector<std::string> names = PcxDecoders();
+  if (std::find(names.begin(), names.end(), name) == names.end()) return false;
+  chosen_decoder() = name == "avx512" ? Decoder::kAvx512
+                     : name == "avx2" ? Decoder::kAvx2
+                                      : Decoder::kPlain;
+  return true;
 }
 
 void PcxKitInit() {
