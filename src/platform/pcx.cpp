@@ -150,11 +150,12 @@ inline void Copy16(uint8_t* to, const uint8_t* from) {
 // literals (copied 16 at a time) and starts a run (stored 32 at a time), so
 // the short tokens of drawn artwork cost no branch each.
 __attribute__((target("avx2,bmi"))) size_t DecodeBlocks(const uint8_t*& p_in, const uint8_t* end,
-                                                        uint8_t* out, size_t n) {
+                                                        uint8_t* out, size_t enough, size_t n) {
   const uint8_t* p = p_in;
   uint8_t* o = out;
   bool first_is_value = false;
-  while (size_t(end - p) >= kBlockReach && size_t(out + n - o) >= kMostOutputOfABlock) {
+  while (size_t(end - p) >= kBlockReach && size_t(out + n - o) >= kMostOutputOfABlock &&
+         size_t(o - out) < enough) {
     uint64_t counts = Counts(CountShaped32(p) | CountShaped32(p + 32) << 32, first_is_value);
     size_t from = first_is_value;
     first_is_value = counts >> 63;
@@ -236,10 +237,10 @@ MORVANEL_PCX_AVX512 inline Block Classify(const uint8_t* p, __m512i previous, bo
 // branch is hard to predict; the loop's last turn draws what follows the
 // last run, and turns after it draw nothing.
 MORVANEL_PCX_AVX512 size_t DecodeBlocksSqueezing(const uint8_t*& p_in, const uint8_t* end,
-                                                 uint8_t* out, size_t n) {
+                                                 uint8_t* out, size_t enough, size_t n) {
   const uint8_t* p = p_in;
   uint8_t* o = out;
-  if (size_t(end - p) <= kBlockBytes || n < kMostOutputOfASqueezedBlock) return 0;
+  if (size_t(end - p) <= kBlockBytes || n < kMostOutputOfASqueezedBlock || enough == 0) return 0;
   Block block = Classify(p, _mm512_setzero_si512(), false);
   for (;;) {
     // The next block's first byte is read too, as the value of a count ending this one.
@@ -269,7 +270,7 @@ MORVANEL_PCX_AVX512 size_t DecodeBlocksSqueezing(const uint8_t*& p_in, const uin
       step();
     } while (~drawn);
     p += kBlockBytes;
-    if (!more || size_t(out + n - o) < kMostOutputOfASqueezedBlock) {
+    if (!more || size_t(out + n - o) < kMostOutputOfASqueezedBlock || size_t(o - out) >= enough) {
       // A count as the last block's last byte: its run.
       if (carry) {
         std::memset(o, *p, p[-1] & 0x3F);
@@ -307,7 +308,11 @@ class RunLengthReader {
   RunLengthReader(const uint8_t* begin, const uint8_t* end) : p_(begin), end_(end) {}
 
   // Fills out[0, n); answers how many bytes the data held.
-  size_t fill(uint8_t* out, size_t n) {
+  size_t fill(uint8_t* out, size_t n) { return fill_some(out, n, n); }
+
+  // Fills out[0, k) for some k from `enough` to n, or as far as the data goes;
+  // answers k.
+  size_t fill_some(uint8_t* out, size_t enough, size_t n) {
     size_t done = std::min(run_, n);
     // A line of no bytes has no buffer behind it.
     if (done) std::memset(out, value_, done);
@@ -315,13 +320,13 @@ class RunLengthReader {
     const uint8_t* p = p_;
 #if MORVANEL_PCX_BLOCKS
     // Long fills (a picture decoded whole) go by blocks, then byte by byte.
-    const Decoder decoder = run_ == 0 ? chosen_decoder() : Decoder::kPlain;
+    const Decoder decoder = run_ == 0 && done < enough ? chosen_decoder() : Decoder::kPlain;
     if (decoder == Decoder::kAvx512)
-      done += DecodeBlocksSqueezing(p, end_, out + done, n - done);
+      done += DecodeBlocksSqueezing(p, end_, out + done, enough - done, n - done);
     else if (decoder == Decoder::kAvx2)
-      done += DecodeBlocks(p, end_, out + done, n - done);
+      done += DecodeBlocks(p, end_, out + done, enough - done, n - done);
 #endif
-    while (done < n && p != end_) {
+    while (done < enough && p != end_) {
       const uint8_t b = *p++;
       if ((b & 0xC0) != 0xC0) {
         out[done++] = b;
@@ -479,25 +484,95 @@ int16_t draw_decoding(const std::vector<uint8_t>& data, const Header& h, const D
   });
 }
 
-// A plane row of up to 80 bytes in 16-byte pieces, the last overlapping the
-// one before: cheaper than a call for each of a picture's 1,400 rows.
-void copy_plane_row(uint8_t* to, const uint8_t* from, size_t n) {
-  if (n < 16) {
-    std::memcpy(to, from, n);
-    return;
-  }
-  for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
-  std::memcpy(to + n - 16, from + n - 16, 16);
+// A plane row of n bytes (n at most 80) in fixed pieces, the last ones
+// overlapping those before; kSize says which pieces n takes, so that a loop
+// over a picture's rows has no branch for them.
+template <size_t kSize>
+void copy_piece(uint8_t* to, const uint8_t* from) {
+  uint8_t piece[kSize];
+  std::memcpy(piece, from, kSize);
+  std::memcpy(to, piece, kSize);
 }
 
-// Draws scan lines decoded in full: each plane row on the page is one copy.
+enum class RowSize { kNone, kUnder4, kUnder8, kUpTo16, kUpTo32, kUpTo64, kUpTo80 };
+
+RowSize row_size(size_t n) {
+  return n == 0    ? RowSize::kNone
+         : n < 4   ? RowSize::kUnder4
+         : n < 8   ? RowSize::kUnder8
+         : n <= 16 ? RowSize::kUpTo16
+         : n <= 32 ? RowSize::kUpTo32
+         : n <= 64 ? RowSize::kUpTo64
+                   : RowSize::kUpTo80;
+}
+
+template <RowSize kSize>
+inline void copy_row(uint8_t* to, const uint8_t* from, size_t n) {
+  if constexpr (kSize == RowSize::kUnder4) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  } else if constexpr (kSize == RowSize::kUnder8) {
+    copy_piece<4>(to, from);
+    copy_piece<4>(to + n - 4, from + n - 4);
+  } else if constexpr (kSize == RowSize::kUpTo16) {
+    copy_piece<8>(to, from);
+    copy_piece<8>(to + n - 8, from + n - 8);
+  } else if constexpr (kSize == RowSize::kUpTo32) {
+    copy_piece<16>(to, from);
+    copy_piece<16>(to + n - 16, from + n - 16);
+  } else if constexpr (kSize == RowSize::kUpTo64) {
+    copy_piece<32>(to, from);
+    copy_piece<32>(to + n - 32, from + n - 32);
+  } else if constexpr (kSize == RowSize::kUpTo80) {
+    copy_piece<64>(to, from);
+    copy_piece<16>(to + n - 16, from + n - 16);
+  }
+}
+
+// The rows of one plane: n whole bytes, then under `mask` the last byte
+// when kMasked.
+template <RowSize kSize, bool kMasked>
+void copy_rows(uint8_t* to, size_t stride, const uint8_t* from, size_t from_stride, int rows,
+               size_t n, uint8_t mask) {
+  for (int r = 0; r < rows; ++r, to += stride, from += from_stride) {
+    copy_row<kSize>(to, from, n);
+    if constexpr (kMasked) to[n] = uint8_t((to[n] & ~mask) | (from[n] & mask));
+  }
+}
+
+template <bool kMasked>
+void copy_rows_masked(uint8_t* to, size_t stride, const uint8_t* from, size_t from_stride, int rows,
+                      size_t n, uint8_t mask) {
+  switch (row_size(n)) {
+    case RowSize::kNone:
+      return copy_rows<RowSize::kNone, kMasked>(to, stride, from, from_stride, rows, n, mask);
+    case RowSize::kUnder4:
+      return copy_rows<RowSize::kUnder4, kMasked>(to, stride, from, from_stride, rows, n, mask);
+    case RowSize::kUnder8:
+      return copy_rows<RowSize::kUnder8, kMasked>(to, stride, from, from_stride, rows, n, mask);
+    case RowSize::kUpTo16:
+      return copy_rows<RowSize::kUpTo16, kMasked>(to, stride, from, from_stride, rows, n, mask);
+    case RowSize::kUpTo32:
+      return copy_rows<RowSize::kUpTo32, kMasked>(to, stride, from, from_stride, rows, n, mask);
+    case RowSize::kUpTo64:
+      return copy_rows<RowSize::kUpTo64, kMasked>(to, stride, from, from_stride, rows, n, mask);
+    case RowSize::kUpTo80:
+      return copy_rows<RowSize::kUpTo80, kMasked>(to, stride, from, from_stride, rows, n, mask);
+  }
+}
+
+// Draws rows [row_begin, row_end) of scan lines decoded in full (as far as
+// they fall on the page): plane by plane, each row a few fixed copies.
 void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, int page,
-                     const uint8_t* lines) {
+                     const uint8_t* lines, int row_begin, int row_end) {
+  // What planes the picture lacks are cleared to.
+  static constexpr uint8_t kZeros[Ega::kBytesPerRow + 1] = {};
   const Placement at = place(h, display, x);
-  const int first_row = std::max(0, -y);
-  const int rows = at.end > at.first ? rows_drawn(h, display, y) : 0;
+  const int first_row = std::max({0, -y, row_begin});
+  const int rows = at.end > at.first ? std::min(rows_drawn(h, display, y), row_end) : 0;
+  if (first_row >= rows) return;
   const bool masked_last = at.end > at.last && at.last_mask != 0xFF;
-  const uint8_t mask = at.last_mask;
   const size_t whole = size_t((masked_last ? at.last : at.end) - at.first);
   const size_t line_bytes = h.bytes_per_line;
   const size_t row_bytes = size_t(h.planes) * line_bytes;
@@ -505,48 +580,80 @@ void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, 
   const size_t start =
       size_t(page) * display.page_bytes + size_t(y + first_row) * stride + size_t(at.column);
   Ega& ega = machine().ega;
-  for (int p = 0; p < display.planes && first_row < rows; ++p) {
+  for (int p = 0; p < display.planes; ++p) {
+    const bool drawn = h.planes == 1 || p < h.planes;
+    // One plane holds black and white: it goes to every plane.
+    const uint8_t* from = drawn
+                              ? lines + size_t(first_row) * row_bytes +
+                                    (h.planes == 1 ? 0 : size_t(p) * line_bytes) + size_t(at.first)
+                              : kZeros;
+    const size_t from_stride = drawn ? row_bytes : 0;
     uint8_t* to = ega.planes[p].data() + start;
-    if (h.planes == 1 || p < h.planes) {
-      // One plane holds black and white: it goes to every plane.
-      const uint8_t* from = lines + size_t(first_row) * row_bytes +
-                            (h.planes == 1 ? 0 : size_t(p) * line_bytes) + size_t(at.first);
-      for (int r = first_row; r < rows; ++r, to += stride, from += row_bytes) {
-        copy_plane_row(to, from, whole);
-        if (masked_last) to[whole] = uint8_t((to[whole] & ~mask) | (from[whole] & mask));
-      }
-    } else {
-      // Planes the picture lacks are cleared.
-      for (int r = first_row; r < rows; ++r, to += stride) {
-        std::memset(to, 0, whole);
-        if (masked_last) to[whole] &= uint8_t(~mask);
-      }
-    }
+    if (masked_last)
+      copy_rows_masked<true>(to, stride, from, from_stride, rows - first_row, whole, at.last_mask);
+    else
+      copy_rows_masked<false>(to, stride, from, from_stride, rows - first_row, whole, 0xFF);
   }
-  LeaveAdapterPlain();
 }
+
+// Asks for the plane rows that rows [row_begin, row_end) of the picture land
+// on to be brought into the cache for writing, while they are decoded.
+void prefetch_rows(const Header& h, const DisplayType& display, int x, int y, int page,
+                   int row_begin, int row_end) {
+  const Placement at = place(h, display, x);
+  const int first_row = std::max({0, -y, row_begin});
+  const int rows = at.end > at.first ? std::min(rows_drawn(h, display, y), row_end) : 0;
+  const size_t stride = display.bytes_per_line;
+  Ega& ega = machine().ega;
+  for (int p = 0; p < display.planes; ++p) {
+    const uint8_t* plane = ega.planes[p].data() + size_t(page) * display.page_bytes;
+    const size_t from = size_t(y + first_row) * stride + size_t(at.column);
+    const size_t to = size_t(y + rows) * stride;
+    for (size_t line = from & ~size_t(63); first_row < rows && line < to; line += 64)
+      __builtin_prefetch(plane + line, 1);
+  }
+}
+
+// Scan lines are decoded this much at a time, and the rows they complete
+// drawn while they are still in the nearest cache.
+constexpr size_t kPieceBytes = 8u << 10;
 
 // Draws from the picture kept decoded, decoding it first unless it was
 // decoded from these file bytes with enough rows then.
 int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int page,
                   size_t bytes_needed) {
   DecodedPicture& kept = kit.last;
+  bool drawn = false;
   if (kept.prepared < bytes_needed) {
     kept.drawn = {};
     // Grown only, never cleared: the decoder writes every byte it counts.
     if (kept.lines.size() < bytes_needed) kept.lines.resize(bytes_needed);
     RunLengthReader rle(kept.file.data() + kHeaderBytes, kept.file.data() + kept.file.size());
-    kept.decoded = rle.fill(kept.lines.data(), bytes_needed);
+    const size_t row_bytes = size_t(h.planes) * h.bytes_per_line;
+    size_t decoded = 0;
+    int rows = 0;
+    while (decoded < bytes_needed) {
+      prefetch_rows(h, display, x, y, page, rows, int((decoded + kPieceBytes) / row_bytes) + 1);
+      const size_t more =
+          rle.fill_some(kept.lines.data() + decoded, std::min(kPieceBytes, bytes_needed - decoded),
+                        bytes_needed - decoded);
+      if (more == 0) break;
+      decoded += more;
+      const int complete = int(decoded / row_bytes);
+      draw_whole_rows(h, display, x, y, page, kept.lines.data(), rows, complete);
+      rows = complete;
+    }
+    kept.decoded = decoded;
     kept.prepared = bytes_needed;
+    drawn = true;
   }
   if (kept.decoded >= bytes_needed) {
     Ega& ega = machine().ega;
     DecodedPicture::Drawn here{&ega, x, y, page, ega.generation()};
     // The same picture again where it stands untouched writes what is there.
-    if (here == kept.drawn)
-      LeaveAdapterPlain();
-    else
-      draw_whole_rows(h, display, x, y, page, kept.lines.data());
+    if (!drawn && here != kept.drawn)
+      draw_whole_rows(h, display, x, y, page, kept.lines.data(), 0, h.height);
+    LeaveAdapterPlain();
     here.generation = ega.generation();
     kept.drawn = here;
     return pcxerr::kOk;

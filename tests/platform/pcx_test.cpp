@@ -250,6 +250,10 @@ TEST_F(PcxTest, DrawsAtTheByteBelowXAndClipsAtEveryEdge) {
       {33, 6, 1, 0, 101, 7, 0, false},     // one plane reaches all four
       {27, 4, 2, 0, 3, 200, 0, false},     // two planes: the others are 0
       {17, 3, 3, 0, 700, 10, 0, false},    // wholly right of the page
+      // Decoded a piece at a time, each piece's rows drawn as it is done.
+      {200, 300, 4, 0, -20, -100, 0, false},  // above and left of the page
+      {640, 250, 1, 0, 0, 120, 1, true},      // one plane, cut by the bottom edge
+      {150, 400, 2, 0, 9, 30, 0, false},      // two planes, cut by the bottom edge
   };
   for (const Case& c : cases) {
     PcxFixture f;
@@ -373,7 +377,7 @@ std::vector<uint8_t> ReferenceDecode(const std::vector<uint8_t>& data, size_t n)
 // runs and literal stretches, runs of nothing) at every alignment, and the
 // file cut at every alignment, must draw what the plain reading gives.
 TEST_F(PcxTest, WholePicturesDrawWhatAPlainDecoderReads) {
-  constexpr int kRows = 24;
+  constexpr int kRows = 32;  // more than one piece of decoding
   constexpr size_t kLineBytes = 80, kPictureBytes = kRows * 4 * kLineBytes;
   std::mt19937 rng(5);
   auto literal = [&] { return uint8_t(rng() % 0xC0); };
