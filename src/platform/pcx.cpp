@@ -617,6 +617,10 @@ void prefetch_rows(const Header& h, const DisplayType& display, int x, int y, in
 // Scan lines are decoded this much at a time, and the rows they complete
 // drawn while they are still in the nearest cache.
 constexpr size_t kPieceBytes = 8u << 10;
+constexpr size_t kDecodingRoom = 4u << 10;
+#if MORVANEL_PCX_BLOCKS
+static_assert(kDecodingRoom >= kMostOutputOfABlock && kDecodingRoom >= kMostOutputOfASqueezedBlock);
+#endif
 
 // Draws from the picture kept decoded, decoding it first unless it was
 // decoded from these file bytes with enough rows then.
@@ -627,7 +631,10 @@ int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int
   if (kept.prepared < bytes_needed) {
     kept.drawn = {};
     // Grown only, never cleared: the decoder writes every byte it counts.
-    if (kept.lines.size() < bytes_needed) kept.lines.resize(bytes_needed);
+    // Room beyond the picture lets the block decoders go on to its end,
+    // where they may decode more than it holds.
+    if (kept.lines.size() < bytes_needed + kDecodingRoom)
+      kept.lines.resize(bytes_needed + kDecodingRoom);
     RunLengthReader rle(kept.file.data() + kHeaderBytes, kept.file.data() + kept.file.size());
     const size_t row_bytes = size_t(h.planes) * h.bytes_per_line;
     size_t decoded = 0;
@@ -636,9 +643,9 @@ int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int
       prefetch_rows(h, display, x, y, page, rows, int((decoded + kPieceBytes) / row_bytes) + 1);
       const size_t more =
           rle.fill_some(kept.lines.data() + decoded, std::min(kPieceBytes, bytes_needed - decoded),
-                        bytes_needed - decoded);
+                        bytes_needed + kDecodingRoom - decoded);
       if (more == 0) break;
-      decoded += more;
+      decoded = std::min(decoded + more, bytes_needed);
       const int complete = int(decoded / row_bytes);
       draw_whole_rows(h, display, x, y, page, kept.lines.data(), rows, complete);
       rows = complete;
