@@ -489,9 +489,15 @@ int16_t draw_decoding(const std::vector<uint8_t>& data, const Header& h, const D
 // over a picture's rows has no branch for them.
 template <size_t kSize>
 void copy_piece(uint8_t* to, const uint8_t* from) {
-  uint8_t piece[kSize];
-  std::memcpy(piece, from, kSize);
-  std::memcpy(to, piece, kSize);
+  if constexpr (kSize > 16) {
+    // In registers 16 bytes at a time, not through the stack.
+    copy_piece<16>(to, from);
+    copy_piece<kSize - 16>(to + 16, from + 16);
+  } else {
+    uint8_t piece[kSize];
+    std::memcpy(piece, from, kSize);
+    std::memcpy(to, piece, kSize);
+  }
 }
 
 enum class RowSize { kNone, kUnder4, kUnder8, kUpTo16, kUpTo32, kUpTo64, kUpTo80 };
@@ -596,24 +602,6 @@ void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, 
   }
 }
 
-// Asks for the plane rows that rows [row_begin, row_end) of the picture land
-// on to be brought into the cache for writing, while they are decoded.
-void prefetch_rows(const Header& h, const DisplayType& display, int x, int y, int page,
-                   int row_begin, int row_end) {
-  const Placement at = place(h, display, x);
-  const int first_row = std::max({0, -y, row_begin});
-  const int rows = at.end > at.first ? std::min(rows_drawn(h, display, y), row_end) : 0;
-  const size_t stride = display.bytes_per_line;
-  Ega& ega = machine().ega;
-  for (int p = 0; p < display.planes; ++p) {
-    const uint8_t* plane = ega.planes[p].data() + size_t(page) * display.page_bytes;
-    const size_t from = size_t(y + first_row) * stride + size_t(at.column);
-    const size_t to = size_t(y + rows) * stride;
-    for (size_t line = from & ~size_t(63); first_row < rows && line < to; line += 64)
-      __builtin_prefetch(plane + line, 1);
-  }
-}
-
 // Scan lines are decoded this much at a time, and the rows they complete
 // drawn while they are still in the nearest cache.
 constexpr size_t kPieceBytes = 8u << 10;
@@ -640,7 +628,6 @@ int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int
     size_t decoded = 0;
     int rows = 0;
     while (decoded < bytes_needed) {
-      prefetch_rows(h, display, x, y, page, rows, int((decoded + kPieceBytes) / row_bytes) + 1);
       const size_t more =
           rle.fill_some(kept.lines.data() + decoded, std::min(kPieceBytes, bytes_needed - decoded),
                         bytes_needed + kDecodingRoom - decoded);
