@@ -145,8 +145,9 @@ inline void Copy16(uint8_t* to, const uint8_t* from) {
 }
 
 // Decodes whole blocks of 64 input bytes from p while the input reaches
-// kBlockReach past the block and the output has room for a whole block
-// more; advances p to the next token. Each count found ends a stretch of
+// kBlockReach past the block, the output has room for a whole block more
+// of its n bytes and fewer than `enough` are out; advances p to the next
+// token. Each count found ends a stretch of
 // literals (copied 16 at a time) and starts a run (stored 32 at a time), so
 // the short tokens of drawn artwork cost no branch each.
 __attribute__((target("avx2,bmi"))) size_t DecodeBlocks(const uint8_t*& p_in, const uint8_t* end,
@@ -243,7 +244,7 @@ MORVANEL_PCX_AVX512 size_t DecodeBlocksSqueezing(const uint8_t*& p_in, const uin
   if (size_t(end - p) <= kBlockBytes || n < kMostOutputOfASqueezedBlock || enough == 0) return 0;
   Block block = Classify(p, _mm512_setzero_si512(), false);
   for (;;) {
-    // The next block's first byte is read too, as the value of a count ending this one.
+    // A block is drawn only with a byte after it, the value of a count that may end it.
     const bool more = size_t(end - p) > 2 * kBlockBytes;
     const bool carry = block.counts >> 63;
     Block next{};
@@ -615,7 +616,7 @@ static_assert(kDecodingRoom >= kMostOutputOfABlock && kDecodingRoom >= kMostOutp
 int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int page,
                   size_t bytes_needed) {
   DecodedPicture& kept = kit.last;
-  bool drawn = false;
+  bool drawn_while_decoding = false;
   if (kept.prepared < bytes_needed) {
     kept.drawn = {};
     // Grown only, never cleared: the decoder writes every byte it counts.
@@ -639,13 +640,13 @@ int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int
     }
     kept.decoded = decoded;
     kept.prepared = bytes_needed;
-    drawn = true;
+    drawn_while_decoding = true;
   }
   if (kept.decoded >= bytes_needed) {
     Ega& ega = machine().ega;
     DecodedPicture::Drawn here{&ega, x, y, page, ega.generation()};
     // The same picture again where it stands untouched writes what is there.
-    if (!drawn && here != kept.drawn)
+    if (!drawn_while_decoding && here != kept.drawn)
       draw_whole_rows(h, display, x, y, page, kept.lines.data(), 0, h.height);
     LeaveAdapterPlain();
     here.generation = ega.generation();
