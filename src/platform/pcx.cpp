@@ -222,7 +222,11 @@ MORVANEL_PCX_AVX512 inline Block Classify(const uint8_t* p, __m512i previous, bo
   const __m512i top = _mm512_set1_epi8(char(0xC0));
   Block b;
   b.bytes = _mm512_loadu_si512(p);
-  b.counts = Counts(_mm512_cmpeq_epi8_mask(_mm512_and_si512(b.bytes, top), top), first_is_value);
+  // Both ways the block may begin, so that the one bit carried from block
+  // to block picks one rather than waits for the count.
+  const uint64_t shaped = _mm512_cmpeq_epi8_mask(_mm512_and_si512(b.bytes, top), top);
+  const uint64_t if_count = Counts(shaped, false), if_value = Counts(shaped, true);
+  b.counts = first_is_value ? if_value : if_count;
   const uint64_t values = b.counts << 1 | uint64_t(first_is_value);
   const __m512i before = _mm512_permutex2var_epi8(previous, _mm512_load_si512(kBefore), b.bytes);
   b.runs = _mm512_mask_cmpneq_epi8_mask(values, _mm512_and_si512(before, _mm512_set1_epi8(0x3F)),
