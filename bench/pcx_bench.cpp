@@ -7,7 +7,9 @@
 // same without decoding it again. So that every display here decodes, the
 // displays alternate between the picture and a twin that differs only in an
 // unused header byte; ...Again shows one picture over and over, as the lesson
-// does while a button is held.
+// does while a button is held, and ...Redrawn the same after something was
+// drawn meanwhile (the lesson's item dialog paints a frame over its picture
+// before each redraw).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -27,23 +29,23 @@ namespace fs = std::filesystem;
 
 // Run-length encodes each plane line; bytes from a pattern with short runs and
 // literals, like drawn artwork.
-std::vector<uint8_t> FullScreenPcx() {
-  constexpr int kWidth = 640, kHeight = 350, kLineBytes = 80;
+std::vector<uint8_t> PatternPcx(int width, int height) {
+  const int line_bytes = (width + 15) / 16 * 2;
   std::vector<uint8_t> out(128, 0);
   out[0] = 0x0A;
   out[1] = 5;
   out[2] = 1;
   out[3] = 1;
-  out[8] = uint8_t(kWidth - 1);
-  out[9] = uint8_t((kWidth - 1) >> 8);
-  out[10] = uint8_t(kHeight - 1);
-  out[11] = uint8_t((kHeight - 1) >> 8);
+  out[8] = uint8_t(width - 1);
+  out[9] = uint8_t((width - 1) >> 8);
+  out[10] = uint8_t(height - 1);
+  out[11] = uint8_t((height - 1) >> 8);
   out[65] = 4;
-  out[66] = kLineBytes;
-  for (int y = 0; y < kHeight; ++y) {
+  out[66] = line_bytes;
+  for (int y = 0; y < height; ++y) {
     for (int p = 0; p < 4; ++p) {
-      std::vector<uint8_t> line(kLineBytes);
-      for (int c = 0; c < kLineBytes; ++c)
+      std::vector<uint8_t> line(line_bytes);
+      for (int c = 0; c < line_bytes; ++c)
         line[size_t(c)] = uint8_t((c / 6 + y / 4 + p) % 3 ? 0x3C * p : c * 7 + y);
       for (size_t i = 0; i < line.size();) {
         size_t run = 1;
@@ -55,6 +57,10 @@ std::vector<uint8_t> FullScreenPcx() {
     }
   }
   return out;
+}
+
+std::vector<uint8_t> FullScreenPcx() {
+  return PatternPcx(640, 350);
 }
 
 constexpr size_t kUnusedHeaderByte = 127;
@@ -78,7 +84,8 @@ void WritePictureAndTwin(const fs::path& dir, std::vector<uint8_t> bytes) {
 }
 
 // Displays the DOS names in `dir` in turn onto page 0, one at every iteration.
-void Display(benchmark::State& state, const fs::path& dir, std::vector<std::string> names) {
+void Display(benchmark::State& state, const fs::path& dir, std::vector<std::string> names,
+             int x = 0, int y = 0, bool touch = false) {
   auto m = std::make_unique<mv::Machine>();
   mv::CurrentMachine current(*m);
   m->dos.current_dir = dir;
@@ -89,7 +96,8 @@ void Display(benchmark::State& state, const fs::path& dir, std::vector<std::stri
   mv::SetDisplayType(mv::kDisplayEgaHi);
   size_t next = 0;
   for (auto _ : state) {
-    if (mv::PcxDisplay(names[next], 0, 0, 0) != 0) state.SkipWithError("picture not drawn");
+    if (touch) m->ega.touch();
+    if (mv::PcxDisplay(names[next], x, y, 0) != 0) state.SkipWithError("picture not drawn");
     next = (next + 1) % names.size();
     benchmark::ClobberMemory();
   }
@@ -128,6 +136,21 @@ void BM_PcxDisplayFullScreenAgain(benchmark::State& state) {
   Display(state, dir.path, {"picture.pcx"});
 }
 BENCHMARK(BM_PcxDisplayFullScreenAgain)->Unit(benchmark::kMicrosecond);
+
+void BM_PcxDisplayFullScreenRedrawn(benchmark::State& state) {
+  ScratchDir dir;
+  WritePictureAndTwin(dir.path, FullScreenPcx());
+  Display(state, dir.path, {"picture.pcx"}, 0, 0, true);
+}
+BENCHMARK(BM_PcxDisplayFullScreenRedrawn)->Unit(benchmark::kMicrosecond);
+
+// The size of the lesson's widest item picture, where its dialog shows it.
+void BM_PcxDisplayItemRedrawn(benchmark::State& state) {
+  ScratchDir dir;
+  WritePictureAndTwin(dir.path, PatternPcx(272, 72));
+  Display(state, dir.path, {"picture.pcx"}, 184, 139, true);
+}
+BENCHMARK(BM_PcxDisplayItemRedrawn)->Unit(benchmark::kMicrosecond);
 
 // What a full-screen display writes: four planes of 350 rows of 80 bytes.
 void BM_MemcpyOfAFullScreenDisplay(benchmark::State& state) {

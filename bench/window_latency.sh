@@ -8,8 +8,9 @@
 # Prints the median, 95th percentile and worst delay as figure lines (goals:
 # p95 at most one refresh, 16.7 ms, the worst at most 20 ms), the worst delay
 # to the start of that frame, what a present costs, how far apart frames
-# begin, and the program's share of a core during the sweep (goal: under 4 %);
-# exits 1 when a delay misses its goal. MORVANEL_KEEP_LATENCY_LOG=FILE keeps
+# begin, and the program's share of a core during the sweep (goal: under 4 %)
+# with how often it was woken and the machine's load then; exits 1 when a
+# delay misses its goal. MORVANEL_KEEP_LATENCY_LOG=FILE keeps
 # the log.
 #
 # Usage: bench/window_latency.sh [BUILD_DIR]   (default: build; needs the
@@ -74,9 +75,12 @@ click 90 312  # Take
 wait_step 1524
 sleep 0.3
 sweep_from=$(grep -c '^move' "$work/latency.log" || true)
-# The program's time on a CPU, in nanoseconds (the first field of schedstat).
+# The program's time on a CPU, in nanoseconds, and how many times it was put
+# on one (the first and third fields of schedstat).
 cpu_ns() { cut -d' ' -f1 "/proc/$program_pid/schedstat"; }
+runs() { cut -d' ' -f3 "/proc/$program_pid/schedstat"; }
 sweep_cpu_from=$(cpu_ns)
+sweep_runs_from=$(runs)
 sweep_wall_from=$(date +%s%N)
 
 # Two passes across the pond and back, 10 ms apart, every place a new one.
@@ -88,11 +92,14 @@ for i in $(seq 0 199); do
 done
 xdotool "${moves[@]}"
 sweep_cpu_to=$(cpu_ns)
+sweep_runs_to=$(runs)
 sweep_wall_to=$(date +%s%N)
 sleep 0.2
 sweep_to=$(grep -c '^move' "$work/latency.log" || true)
-awk -v cpu=$((sweep_cpu_to - sweep_cpu_from)) -v wall=$((sweep_wall_to - sweep_wall_from)) 'BEGIN {
+awk -v cpu=$((sweep_cpu_to - sweep_cpu_from)) -v wall=$((sweep_wall_to - sweep_wall_from)) \
+  -v runs=$((sweep_runs_to - sweep_runs_from)) -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
   share = 100 * cpu / wall
+  printf "# in the sweep the program was woken %.0f times a second; load average %s\n", runs * 1e9 / wall, load
   printf "FIGURE window_cpu_in_pointer_sweep %.3g %%_of_a_core <_4 %s\n", share, (share < 4 ? "pass" : "MISS")
 }'
 

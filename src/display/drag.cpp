@@ -13,8 +13,7 @@ namespace {
 
 void DrawSprite(int16_t x, int16_t y, const void* colour, const void* mask) {
   if (mask) {
-    PutImage(x, y, mask, gfx::kAndPut);
-    PutImage(x, y, colour, gfx::kOrPut);
+    PutSprite(x, y, colour, mask);
   } else {
     PutImage(x, y, colour, gfx::kNormalPut);
   }
@@ -41,7 +40,10 @@ void DragSprite(const void* Colour, const void* Mask) {
   std::memcpy(&w, Colour, sizeof w);
   std::memcpy(&h, static_cast<const uint8_t*>(Colour) + sizeof w, sizeof h);
   const uint32_t under_size = ImageSize(0, 0, w, h);
-  void* under = machine().heap.get(under_size);
+  // GetImage writes the whole block, unless the sprite is too large for an
+  // image (size 0): then the block is read as it was taken, so it is zeroed.
+  void* under =
+      under_size ? machine().heap.get_for_overwrite(under_size) : machine().heap.get(under_size);
 
   int16_t x = 0, y = 0;
   MouseGetPos(x, y);
@@ -57,14 +59,26 @@ void DragSprite(const void* Colour, const void* Mask) {
     OrderPair(low_x, high_x);
     OrderPair(low_y, high_y);
     if (uint32_t(low_x) + w > high_x && uint32_t(low_y) + h > high_y) {
-      // The places overlap: compose the step on page 1 over their union and
-      // copy it up in one go, so page 0 never shows the sprite half gone.
+      // The places overlap: the step is composed on page 1 over their union
+      // and copied up in one go, so page 0 never shows the sprite half gone.
       const uint16_t right = uint16_t(high_x + w), bottom = uint16_t(high_y + h);
-      CopyPageRect(0, 1, low_x, low_y, right, bottom);
-      SetActivePage(1);
-      MoveSprite(old_x, old_y, x, y, w, h, under, Colour, Mask);
-      SetActivePage(0);
-      CopyPageRect(1, 0, low_x, low_y, right, bottom);
+      ViewPortType view;
+      GetViewSettings(view);
+      if (view.x1 == 0 && view.y1 == 0) {
+        // Nothing presents the screen until the next poll, so composing on
+        // page 0 and copying the union down leaves both pages and the latches
+        // as the two copies would, with one copy fewer. (The union is in
+        // screen coordinates: with the viewport moved, the two ways differ.)
+        SetActivePage(0);
+        MoveSprite(old_x, old_y, x, y, w, h, under, Colour, Mask);
+        CopyPageRect(0, 1, low_x, low_y, right, bottom);
+      } else {
+        CopyPageRect(0, 1, low_x, low_y, right, bottom);
+        SetActivePage(1);
+        MoveSprite(old_x, old_y, x, y, w, h, under, Colour, Mask);
+        SetActivePage(0);
+        CopyPageRect(1, 0, low_x, low_y, right, bottom);
+      }
     } else {
       MoveSprite(old_x, old_y, x, y, w, h, under, Colour, Mask);
     }

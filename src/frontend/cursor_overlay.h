@@ -33,6 +33,12 @@ constexpr std::array<const char*, 16> kArrow = {
 
 }  // namespace cursor_detail
 
+// The arrow's size, its tip at its top left corner.
+constexpr int kArrowWidth = 12;
+constexpr int kArrowHeight = int(cursor_detail::kArrow.size());
+// The text-mode cursor's cell.
+constexpr int kTextCellWidth = 8, kTextCellHeight = 14;
+
 // rgb: width x height pixels, 3 bytes each. The arrow is clipped at the edges.
 inline void DrawArrowCursor(uint8_t* rgb, int width, int height, int x, int y) {
   for (int row = 0; row < int(cursor_detail::kArrow.size()); ++row) {
@@ -51,7 +57,7 @@ inline void DrawArrowCursor(uint8_t* rgb, int width, int height, int x, int y) {
 
 // The text-mode cursor: the 8 x 14 cell under (x, y) with its colours inverted.
 inline void InvertTextCell(uint8_t* rgb, int width, int height, int x, int y) {
-  constexpr int kCellWidth = 8, kCellHeight = 14;
+  constexpr int kCellWidth = kTextCellWidth, kCellHeight = kTextCellHeight;
   if (x < 0 || y < 0 || x >= width || y >= height) return;
   const int left = x / kCellWidth * kCellWidth;
   const int top = y / kCellHeight * kCellHeight;

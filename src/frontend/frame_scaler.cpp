@@ -1,6 +1,7 @@
 #include "frontend/frame_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace mv::interactive {
@@ -28,22 +29,34 @@ void FrameScaler::set_geometry(int width, int height, Rect picture, PixelLayout 
   source_of_col_.resize(size_t(picture.w));
   for (int x = 0; x < picture.w; ++x)
     source_of_col_[size_t(x)] = uint16_t((2 * x + 1) * kPictureWidth / (2 * picture.w));
-  scaled_.resize(size_t(picture.w));
 }
 
-void FrameScaler::scale_row(const uint8_t* rgb_row, int from, int to) {
+void FrameScaler::scale_row(const uint8_t* rgb_row, int from, int to, uint32_t* out) const {
   const PixelLayout& l = layout_;
   auto pixel = [&](const uint8_t* p) {
     return uint32_t(p[0]) << l.red_shift | uint32_t(p[1]) << l.green_shift |
            uint32_t(p[2]) << l.blue_shift | l.fixed;
   };
-  uint32_t* out = scaled_.data();
   const int w = picture_.w;
   if (w == 2 * kPictureWidth) {
-    for (int x = from / 2; x < (to + 1) / 2; ++x) {
-      const uint64_t two = uint64_t(pixel(rgb_row + 3 * x)) * 0x100000001ull;
+    auto put = [out](int x, uint32_t pixel) {
+      const uint64_t two = uint64_t(pixel) * 0x100000001ull;
       std::memcpy(out + 2 * x, &two, 8);
+    };
+    int x = from / 2;
+    const int end = (to + 1) / 2;
+    // In X's usual order (0xRRGGBB) a pixel is its three bytes read as a
+    // big-endian number: one load of four, swapped, the fourth shifted out.
+    // The row's last pixel is read byte by byte, as the load would run past it.
+    if (std::endian::native == std::endian::little && l.red_shift == 16 && l.green_shift == 8 &&
+        l.blue_shift == 0) {
+      for (; x < std::min(end, kPictureWidth - 1); ++x) {
+        uint32_t bytes = 0;
+        std::memcpy(&bytes, rgb_row + 3 * x, 4);
+        put(x, (__builtin_bswap32(bytes) >> 8) | l.fixed);
+      }
     }
+    for (; x < end; ++x) put(x, pixel(rgb_row + 3 * x));
   } else if (w % kPictureWidth == 0) {
     // A whole scale: each source pixel repeated.
     const int repeat = w / kPictureWidth;
@@ -54,74 +67,57 @@ void FrameScaler::scale_row(const uint8_t* rgb_row, int from, int to) {
   }
 }
 
-namespace {
-
-// The first and one past the last byte where two rows differ.
-void DifferingBytes(const uint8_t* a, const uint8_t* b, size_t n, size_t& first, size_t& end) {
-  auto same8 = [&](size_t at) { return std::memcmp(a + at, b + at, 8) == 0; };
-  size_t i = 0;
-  while (i + 8 <= n && same8(i)) i += 8;
-  while (i < n && a[i] == b[i]) ++i;
-  size_t j = n;
-  while (j >= i + 8 && same8(j - 8)) j -= 8;
-  while (j > i && a[j - 1] == b[j - 1]) --j;
-  first = i;
-  end = j;
-}
-
-}  // namespace
-
-FrameScaler::Rows FrameScaler::draw(const uint8_t* rgb, uint8_t* pixels, int pitch, bool whole) {
+FrameScaler::Rows FrameScaler::draw(const uint8_t* rgb, const ScreenPart& changed, uint8_t* pixels,
+                                    int pitch, bool whole) {
   whole = whole || !drawn_;
   drawn_ = true;
+  Rows rows;
   if (whole) {
     const uint32_t black = layout_.fixed;
     for (int y = 0; y < height_; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(pitch));
       std::fill_n(row, width_, black);
     }
-    last_rgb_.assign(rgb, rgb + kRgbRowBytes * kPictureHeight);
+    rows = {0, height_, 0, width_};
   }
-  // Which picture rows changed, and between which columns.
-  bool changed[kPictureHeight];
-  size_t first_byte = whole ? 0 : kRgbRowBytes, end_byte = whole ? kRgbRowBytes : 0;
-  bool any = whole;
-  for (int y = 0; y < kPictureHeight; ++y) {
-    const uint8_t* now = rgb + size_t(y) * kRgbRowBytes;
-    uint8_t* before = last_rgb_.data() + size_t(y) * kRgbRowBytes;
-    changed[y] = whole || std::memcmp(now, before, kRgbRowBytes) != 0;
-    if (!changed[y] || whole) continue;
-    size_t from = 0, to = 0;
-    DifferingBytes(now, before, kRgbRowBytes, from, to);
-    first_byte = std::min(first_byte, from);
-    end_byte = std::max(end_byte, to);
-    std::memcpy(before + from, now + from, to - from);
-    any = true;
-  }
-  Rows rows;
-  if (whole) rows = {0, height_, 0, width_};
-  if (!any || picture_.w <= 0) return rows;
-  // The frame columns that show picture columns [first_column, end_column).
-  const int first_column = int(first_byte / 3), end_column = int((end_byte + 2) / 3);
-  const auto left = std::lower_bound(source_of_col_.begin(), source_of_col_.end(), first_column);
-  const auto right = std::lower_bound(left, source_of_col_.end(), end_column);
-  const int from = int(left - source_of_col_.begin()), to = int(right - source_of_col_.begin());
-  int scaled_row = -1;
-  int first = -1, end = -1;
+  static const ScreenPart kWhole = [] {
+    ScreenPart all;
+    all.add_all();
+    return all;
+  }();
+  const ScreenPart& part = whole ? kWhole : changed;
+  if (part.empty() || picture_.w <= 0) return rows;
+  // Each changed picture row is scaled into the first frame row that shows
+  // it, and copied from there into the others.
+  const uint8_t* scaled = nullptr;
+  int scaled_row = -1, from = 0, to = 0;
+  int first = -1, end = -1, left = width_, right = 0;
   for (int y = 0; y < picture_.h; ++y) {
     const int source = source_of_row_[size_t(y)];
-    if (!changed[source]) continue;
-    if (source != scaled_row) {
-      scale_row(rgb + size_t(source) * kRgbRowBytes, from, to);
-      scaled_row = source;
-    }
+    if (!part.has(source)) continue;
     const int frame_y = picture_.y + y;
-    std::memcpy(pixels + size_t(frame_y) * size_t(pitch) + size_t(picture_.x + from) * 4,
-                scaled_.data() + from, size_t(to - from) * 4);
+    auto* out = reinterpret_cast<uint32_t*>(pixels + size_t(frame_y) * size_t(pitch)) + picture_.x;
+    if (source != scaled_row) {
+      scaled_row = source;
+      // The frame columns that show the row's changed picture columns.
+      const auto begin = source_of_col_.begin();
+      const auto at = std::lower_bound(begin, source_of_col_.end(), part.first[size_t(source)]);
+      from = int(at - begin);
+      to = int(std::lower_bound(at, source_of_col_.end(), part.end[size_t(source)]) - begin);
+      if (from >= to) continue;
+      scale_row(rgb + size_t(source) * kRgbRowBytes, from, to, out);
+      scaled = reinterpret_cast<const uint8_t*>(out + from);
+      left = std::min(left, picture_.x + from);
+      right = std::max(right, picture_.x + to);
+    } else if (from < to) {
+      std::memcpy(out + from, scaled, size_t(to - from) * 4);
+    } else {
+      continue;
+    }
     if (first < 0) first = frame_y;
     end = frame_y + 1;
   }
-  if (!whole && first >= 0) rows = {first, end, picture_.x + from, picture_.x + to};
+  if (!whole && first >= 0) rows = {first, end, left, right};
   return rows;
 }
 

@@ -3,12 +3,13 @@
 // program itself, so that no renderer converts and stretches every pixel of
 // every frame: each column is a source pixel repeated (a whole number of
 // times where the scale is whole), each row a copy of the scaled row it
-// shows, and only the rows whose picture changed since the last frame are
-// written at all. No SDL here.
+// shows, and only the part of the picture that changed since the last frame
+// is written at all. No SDL here.
 #include <cstdint>
 #include <vector>
 
 #include "frontend/picture_geometry.h"
+#include "machine/screen.h"
 
 namespace mv::interactive {
 
@@ -33,23 +34,21 @@ class FrameScaler {
     bool empty() const { return first >= end || left >= right; }
   };
   // Draws rgb (640 x 350, R G B a pixel) into pixels (`pitch` bytes a row):
-  // the part of the picture that differs from the frame drawn before (the
-  // rows that changed, across the columns where any of them did), or
+  // the part `changed` says differs from the picture drawn before, or
   // everything when `whole` or after set_geometry.
-  Rows draw(const uint8_t* rgb, uint8_t* pixels, int pitch, bool whole = false);
+  Rows draw(const uint8_t* rgb, const ScreenPart& changed, uint8_t* pixels, int pitch,
+            bool whole = false);
 
  private:
-  // Scales columns [from, to) of the picture row into scaled_.
-  void scale_row(const uint8_t* rgb_row, int from, int to);
+  // Scales columns [from, to) of the picture row into a row of the rectangle.
+  void scale_row(const uint8_t* rgb_row, int from, int to, uint32_t* out) const;
 
   int width_ = 0, height_ = 0;
   Rect picture_;
   PixelLayout layout_;
   bool drawn_ = false;
-  std::vector<uint8_t> last_rgb_;        // the picture drawn last
   std::vector<uint16_t> source_of_row_;  // picture row shown by each row of the rectangle
   std::vector<uint16_t> source_of_col_;  // picture column shown by each column of it
-  std::vector<uint32_t> scaled_;         // one picture row scaled, in the frame's format
 };
 
 }  // namespace mv::interactive

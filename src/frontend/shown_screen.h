@@ -4,6 +4,7 @@
 // (the shown page and the driver's cursor), to tell when a frame is due and
 // to render one.
 #include <cstdint>
+#include <vector>
 
 #include "frontend/cursor_overlay.h"
 #include "frontend/input_sequencing.h"
@@ -66,5 +67,59 @@ inline void RenderShown(const Machine& machine, const ShownState& state, uint8_t
   else
     InvertTextCell(rgb, kScreenWidth, kScreenHeight, state.cursor_x, state.cursor_y);
 }
+
+// The shown screen with the driver's cursor over it, kept from frame to frame
+// so that each frame renders again only what changed since the one before.
+class ShownFrame {
+ public:
+  explicit ShownFrame(bool vector_units = true) : renderer_(vector_units) {}
+
+  // Brings the frame up to what state shows; returns where it changed since
+  // the last update (everything at the first).
+  const ScreenPart& update(const Machine& machine, const ShownState& state) {
+    change_.clear();
+    const bool graphics = machine.ega.graphics_mode;
+    const Cursor now{state.cursor_visible, graphics, state.cursor_x, state.cursor_y};
+    // The page under the cursor as it was, before the page's changes come in.
+    if (drawn_.visible) renderer_.render_again(rgb_.data(), drawn_.box());
+    renderer_.render(machine, rgb_.data(), change_);
+    if (!(now == drawn_)) {
+      if (drawn_.visible) change_.add(drawn_.box());
+      if (now.visible) change_.add(now.box());
+    }
+    if (now.visible) {
+      if (graphics)
+        DrawArrowCursor(rgb_.data(), kScreenWidth, kScreenHeight, now.x, now.y);
+      else
+        InvertTextCell(rgb_.data(), kScreenWidth, kScreenHeight, now.x, now.y);
+    }
+    drawn_ = now;
+    return change_;
+  }
+
+  // kScreenRgbBytes bytes, R G B per pixel, as RenderShown draws it.
+  const uint8_t* rgb() const { return rgb_.data(); }
+
+ private:
+  struct Cursor {
+    bool visible = false, graphics = false;
+    int x = 0, y = 0;
+    friend bool operator==(const Cursor&, const Cursor&) = default;
+    ScreenPart box() const {
+      ScreenPart part;
+      if (graphics)
+        part.add(x, y, kArrowWidth, kArrowHeight);
+      else if (x >= 0 && y >= 0)
+        part.add(x / kTextCellWidth * kTextCellWidth, y / kTextCellHeight * kTextCellHeight,
+                 kTextCellWidth, kTextCellHeight);
+      return part;
+    }
+  };
+
+  ScreenRenderer renderer_;
+  std::vector<uint8_t> rgb_ = std::vector<uint8_t>(kScreenRgbBytes);
+  ScreenPart change_;
+  Cursor drawn_;
+};
 
 }  // namespace mv::interactive

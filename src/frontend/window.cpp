@@ -50,14 +50,17 @@ namespace {
 using interactive::HostEvent;
 using interactive::PollKind;
 
-// A poll that sees nothing new waits for an event before it returns: a few
-// milliseconds at first, longer while nothing keeps happening (events end the
-// wait at once, so only the cost of waking up is saved).
-constexpr int kFirstIdleWaitMs = 4;
+// A poll that sees nothing new waits for an event before it returns: a frame's
+// time at first, longer while nothing keeps happening (events and due frames
+// end the wait at once, so only the cost of waking up is saved).
+constexpr int kFirstIdleWaitMs = 16;
 constexpr int kLongestIdleWaitMs = 50;
 // A pass of the program's wait loops polls three times at most: the state,
 // the press count, the keyboard.
 constexpr int kUnreadInputPolls = 3;
+// A frame may begin this early, so that frames paced by the display do not
+// beat against it.
+constexpr double kFrameSlackMs = 0.5;
 // How long a due frame may wait for the program to draw input just handed over.
 constexpr double kInputDrawWaitMs = 3.0;
 // After the window was closed, the program's exit procedures run; should one
@@ -76,7 +79,9 @@ constexpr int16_t kSpeakerAmplitude = 6000;
 // present was done, S when the frame was begun, N the latest motion it
 // shows. Without the arrow that is the one the program had read by its last
 // mouse-state poll (what it has drawn by now); with the arrow, the one the
-// driver stands at.
+// driver stands at. Lines are written out once the program has been quiet
+// for a while (and at the end), so that writing them costs the measured run
+// next to nothing.
 class LatencyLog {
  public:
   static std::unique_ptr<LatencyLog> FromEnvironment() {
@@ -85,7 +90,9 @@ class LatencyLog {
     std::FILE* file = std::fopen(path, "w");
     return file ? std::make_unique<LatencyLog>(file) : nullptr;
   }
-  explicit LatencyLog(std::FILE* file) : file_(file) {}
+  explicit LatencyLog(std::FILE* file) : file_(file) {
+    std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
+  }
   ~LatencyLog() { std::fclose(file_); }
   LatencyLog(const LatencyLog&) = delete;
   LatencyLog& operator=(const LatencyLog&) = delete;
@@ -93,7 +100,6 @@ class LatencyLog {
   void motion(int x, int y) {
     std::fprintf(file_, "move %llu %lld %d %d\n", static_cast<unsigned long long>(++moves_),
                  static_cast<long long>(now_us()), x, y);
-    std::fflush(file_);
   }
   void applied() { applied_ = moves_; }
   void poll_began() { drawn_ = read_; }
@@ -102,8 +108,8 @@ class LatencyLog {
     std::fprintf(file_, "frame %lld %llu %lld\n", static_cast<long long>(now_us()),
                  static_cast<unsigned long long>(cursor_visible ? applied_ : drawn_),
                  static_cast<long long>(us_of(started)));
-    std::fflush(file_);
   }
+  void quiet() { std::fflush(file_); }
 
  private:
   static int64_t us_of(std::chrono::steady_clock::time_point t) {
@@ -427,7 +433,7 @@ class WindowFrontEnd final : public FrontEnd {
   interactive::PointerMap map_;
   double frame_interval_ms_ = 1000.0 / 60;
 
-  std::vector<uint8_t> rgb_ = std::vector<uint8_t>(kScreenRgbBytes);
+  interactive::ShownFrame frame_;
   ShownState presented_;
   bool window_dirty_ = true;
   ShownState at_last_pump_;
@@ -575,6 +581,7 @@ void WindowFrontEnd::pump() {
     idle_wait_ms_ = kFirstIdleWaitMs;
   } else {
     int limit = idle_wait_ms_;
+    if (latency_ && limit == kLongestIdleWaitMs) latency_->quiet();
     idle_wait_ms_ = std::min(idle_wait_ms_ * 2, kLongestIdleWaitMs);
     const int frame_due = ms_until_frame_due();
     if (frame_due >= 0) limit = std::min(limit, frame_due);
@@ -854,15 +861,16 @@ ShownState WindowFrontEnd::shown_state() const {
 
 int WindowFrontEnd::ms_until_frame_due() const {
   if (!frame_wanted() || oversized_ || lost_) return -1;
-  const double left = frame_interval_ms_ - elapsed_frame_ms();
+  // Waits are whole milliseconds: one that ends within the slack is on time,
+  // and rounding up from there keeps the wake-up as often early as late.
+  const double left = frame_interval_ms_ - kFrameSlackMs - elapsed_frame_ms();
   return left <= 0 ? 0 : int(std::ceil(left));
 }
 
 void WindowFrontEnd::present_if_due(bool input_handed_over) {
   if (closed_ || !frame_wanted()) return;
   const double since_frame_ms = elapsed_frame_ms();
-  // Half a millisecond of slack, so frames paced by the display do not beat against it.
-  if (since_frame_ms + 0.5 < frame_interval_ms_) return;
+  if (since_frame_ms + kFrameSlackMs < frame_interval_ms_) return;
   if (input_handed_over && since_frame_ms < frame_interval_ms_ + kInputDrawWaitMs) return;
   show_frame();
 }
@@ -873,18 +881,19 @@ void WindowFrontEnd::show_frame() {
   // not stretch the interval between them.
   const auto started = std::chrono::steady_clock::now();
   const ShownState state = shown_state();
-  interactive::RenderShown(machine_, state, rgb_.data());
+  const ScreenPart& changed = frame_.update(machine_, state);
   const interactive::Rect& picture = map_.picture();
   const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
-  const bool shown = surface_
-                         ? XCall([this] { surface_->present(rgb_.data(), window_dirty_); })
-                         : XCall([this, &destination] {
-                             SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kScreenWidth * 3);
-                             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-                             SDL_RenderClear(renderer_);
-                             SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
-                             SDL_RenderPresent(renderer_);
-                           });
+  const bool shown =
+      surface_
+          ? XCall([this, &changed] { surface_->present(frame_.rgb(), changed, window_dirty_); })
+          : XCall([this, &destination] {
+              SDL_UpdateTexture(texture_, nullptr, frame_.rgb(), kScreenWidth * 3);
+              SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+              SDL_RenderClear(renderer_);
+              SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+              SDL_RenderPresent(renderer_);
+            });
   if (!shown) {
     lost_ = true;
     return;

@@ -25,19 +25,27 @@ class WindowSurface {
     if (fetch()) scaler_.set_geometry(surface_->w, surface_->h, picture_, layout_);
   }
 
-  // Draws the frame and hands the rows it changed to the window system.
-  bool present(const uint8_t* rgb, bool whole) {
+  // Draws the part of the frame that changed since the last present and
+  // hands it to the window system. After a present that failed, the next
+  // draws the frame whole.
+  bool present(const uint8_t* rgb, const ScreenPart& changed, bool whole) {
+    const bool shown = draw(rgb, changed, whole || unshown_);
+    unshown_ = !shown;
+    return shown;
+  }
+
+ private:
+  bool draw(const uint8_t* rgb, const ScreenPart& changed, bool whole) {
     if (!surface_ && !fetch()) return false;
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return false;
     const FrameScaler::Rows rows =
-        scaler_.draw(rgb, static_cast<uint8_t*>(surface_->pixels), surface_->pitch, whole);
+        scaler_.draw(rgb, changed, static_cast<uint8_t*>(surface_->pixels), surface_->pitch, whole);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     if (rows.empty()) return true;
     const SDL_Rect band{rows.left, rows.first, rows.right - rows.left, rows.end - rows.first};
     return SDL_UpdateWindowSurfaceRects(window_, &band, 1) == 0;
   }
 
- private:
   bool fetch() {
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) return false;
@@ -68,6 +76,7 @@ class WindowSurface {
   Rect picture_;
   PixelLayout layout_;
   FrameScaler scaler_;
+  bool unshown_ = false;  // a frame that failed to reach the window
 };
 
 }  // namespace mv::interactive

@@ -52,7 +52,7 @@ int16_t ShowPicture(StateBlock& s, std::string_view name, int x, int y) {
 }
 
 void* TakeItemImage(const StateBlock& s, int item) {
-  void* image = machine().heap.get(ImageSize(0, 0, s.XS[item], s.YS[item]));
+  void* image = machine().heap.get_for_overwrite(ImageSize(0, 0, s.XS[item], s.YS[item]));
   GetImage(s.XV[item], s.YV[item], s.XV[item] + s.XS[item], s.YV[item] + s.YS[item], image);
   return image;
 }
@@ -275,9 +275,9 @@ void TakeScreen(void* (&halves)[2]) {
   // What it held before is given back first (BoardSave at every Take and Help).
   ReleaseScreen(halves);
   Heap& heap = machine().heap;
-  halves[0] = heap.get(HalfSize(0));
+  halves[0] = heap.get_for_overwrite(HalfSize(0));
   GetImage(0, 0, 320, 350, halves[0]);
-  halves[1] = heap.get(HalfSize(1));
+  halves[1] = heap.get_for_overwrite(HalfSize(1));
   GetImage(320, 0, 639, 350, halves[1]);
 }
 

@@ -11,9 +11,17 @@ Heap::~Heap() {
 }
 
 void* Heap::get(size_t size) {
+  return take(size, true);
+}
+
+void* Heap::get_for_overwrite(size_t size) {
+  return take(size, false);
+}
+
+void* Heap::take(size_t size, bool zeroed) {
   size_t need = rounded(size == 0 ? 1 : size);
   if (need > max_avail()) throw RunError(203);
-  void* block = std::calloc(1, need);
+  void* block = zeroed ? std::calloc(1, need) : std::malloc(need);
   if (!block) throw RunError(203);
   blocks_[block] = size;
   in_use_ += need;

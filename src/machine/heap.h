@@ -20,8 +20,12 @@ class Heap {
   Heap(const Heap&) = delete;
   Heap& operator=(const Heap&) = delete;
 
-  // GetMem: run-time error 203 when the budget cannot hold the block.
+  // GetMem: run-time error 203 when the budget cannot hold the block. Its
+  // bytes are 0.
   void* get(size_t size);
+  // The same for a block its caller writes whole before anything reads it
+  // (a saved image): its bytes are left as they come.
+  void* get_for_overwrite(size_t size);
   // FreeMem: run-time error 204 when the block is unknown or the size differs.
   void release(void* block, size_t size);
 
@@ -35,6 +39,8 @@ class Heap {
   static size_t rounded(size_t size) { return (size + kGranule - 1) / kGranule * kGranule; }
 
  private:
+  void* take(size_t size, bool zeroed);
+
   size_t budget_;
   size_t in_use_ = 0;
   std::unordered_map<void*, size_t> blocks_;

@@ -1,5 +1,6 @@
 #include "machine/screen.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -40,12 +41,6 @@ constexpr uint64_t PackPair(uint32_t left_rgb, uint32_t right_rgb) {
            uint64_t(rgb & 0xFF) << 16;
   };
   return bytes(left_rgb) | bytes(right_rgb) << 24;
-}
-
-std::array<uint32_t, 16> PaletteRgb(const Ega& ega) {
-  std::array<uint32_t, 16> rgb{};
-  for (int i = 0; i < 16; ++i) rgb[i] = Ega::rgb_of(ega.palette[i] & 0x3F);
-  return rgb;
 }
 
 // The four planes of the shown page, each as 350 rows of 80 bytes in a row.
@@ -127,14 +122,17 @@ constexpr uint8_t RightOfPair(int pair) {
   return uint8_t((pair >> 6 & 1) | (pair >> 4 & 1) << 1 | (pair >> 2 & 1) << 2 | (pair & 1) << 3);
 }
 
+// The four planes of a page as 350 rows of 80 bytes each.
+using PagePlanes = std::array<const uint8_t*, 4>;
+
 // RGB of eight columns (64 pixels) at out. Each 8-byte store writes a pixel
-// pair and two spare bytes that the next store overwrites; at the end of the
-// frame the last store stops at the pair.
-template <bool kFrameEnd>
-inline void EightColumnsRgb(const ShownPage& page, uint32_t i, const uint64_t* pair_rgb,
+// pair and two spare bytes that the next store overwrites; at the end of a
+// run the last store stops at the pair.
+template <bool kRunEnd>
+inline void EightColumnsRgb(const PagePlanes& plane, uint32_t i, const uint64_t* pair_rgb,
                             uint8_t* out) {
-  const PairBytes words = PairsOfEightColumns(page.plane[0] + i, page.plane[1] + i,
-                                              page.plane[2] + i, page.plane[3] + i);
+  const PairBytes words =
+      PairsOfEightColumns(plane[0] + i, plane[1] + i, plane[2] + i, plane[3] + i);
   // The bytes are taken by shifting in registers: a round trip through memory
   // would stall on store forwarding.
   uint64_t p0 = words.pair[0], p1 = words.pair[1], p2 = words.pair[2], p3 = words.pair[3];
@@ -142,7 +140,7 @@ inline void EightColumnsRgb(const ShownPage& page, uint32_t i, const uint64_t* p
     std::memcpy(out, &pair_rgb[p0 & 0xFF], 8);
     std::memcpy(out + 6, &pair_rgb[p1 & 0xFF], 8);
     std::memcpy(out + 12, &pair_rgb[p2 & 0xFF], 8);
-    if (kFrameEnd && column == 7)
+    if (kRunEnd && column == 7)
       std::memcpy(out + 18, &pair_rgb[p3 & 0xFF], 6);
     else
       std::memcpy(out + 18, &pair_rgb[p3 & 0xFF], 8);
@@ -174,10 +172,12 @@ constexpr auto kTripleSlots = [] {
 // Thirty-two pixels (four byte columns) at a time: each plane's bytes are
 // spread to a byte per pixel and tested against the pixel's bit, the four
 // planes make the colour index, three 16-entry lookups give its red, green
-// and blue, and byte shuffles lay those out as R G B triples.
-__attribute__((target("avx2"))) void GraphicsRgbAvx2(const ShownPage& page,
+// and blue, and byte shuffles lay those out as R G B triples. Each row of
+// the part across the groups of four byte columns that hold it.
+__attribute__((target("avx2"))) void GraphicsRgbAvx2(const PagePlanes& plane,
                                                      const std::array<uint32_t, 16>& colours,
-                                                     uint8_t enable, uint8_t* rgb) {
+                                                     uint8_t enable, const ScreenPart& part,
+                                                     uint8_t* rgb) {
   alignas(32) std::array<std::array<uint8_t, 32>, 3> channel_of{};
   for (int i = 0; i < 32; ++i) {
     const uint32_t colour = colours[size_t((i & 15) & enable)];
@@ -199,51 +199,68 @@ __attribute__((target("avx2"))) void GraphicsRgbAvx2(const ShownPage& page,
       slots[third][channel] =
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTripleSlots[third][channel].data()));
 
-  for (uint32_t i = 0; i < ShownPage::kBytes; i += 4, rgb += 96) {
-    __m256i index = _mm256_setzero_si256();
-    for (int p = 0; p < 4; ++p) {
-      uint32_t columns = 0;
-      std::memcpy(&columns, page.plane[p] + i, 4);
-      const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi32(int32_t(columns)), spread);
-      const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(bytes, pixel_bit), pixel_bit);
-      index = _mm256_or_si256(index, _mm256_and_si256(set, _mm256_set1_epi8(char(1 << p))));
+  for (int y = 0; y < kScreenHeight; ++y) {
+    if (!part.has(y)) continue;
+    const int from = part.first[size_t(y)] / 32 * 4, to = (part.end[size_t(y)] + 31) / 32 * 4;
+    const uint32_t row_start = uint32_t(y) * Ega::kBytesPerRow;
+    uint8_t* out_row = rgb + size_t(row_start + uint32_t(from)) * 24;
+    for (uint32_t i = row_start + uint32_t(from); i < row_start + uint32_t(to);
+         i += 4, out_row += 96) {
+      __m256i index = _mm256_setzero_si256();
+      for (int p = 0; p < 4; ++p) {
+        uint32_t columns = 0;
+        std::memcpy(&columns, plane[p] + i, 4);
+        const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi32(int32_t(columns)), spread);
+        const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(bytes, pixel_bit), pixel_bit);
+        index = _mm256_or_si256(index, _mm256_and_si256(set, _mm256_set1_epi8(char(1 << p))));
+      }
+      const __m256i channels[3] = {_mm256_shuffle_epi8(red_of, index),
+                                   _mm256_shuffle_epi8(green_of, index),
+                                   _mm256_shuffle_epi8(blue_of, index)};
+      __m256i third[3];
+      for (int t = 0; t < 3; ++t)
+        third[t] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(channels[0], slots[t][0]),
+                                                   _mm256_shuffle_epi8(channels[1], slots[t][1])),
+                                   _mm256_shuffle_epi8(channels[2], slots[t][2]));
+      // Lane 0's three thirds, then lane 1's.
+      __m256i* out = reinterpret_cast<__m256i*>(out_row);
+      _mm256_storeu_si256(out, _mm256_permute2x128_si256(third[0], third[1], 0x20));
+      _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(third[2], third[0], 0x30));
+      _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(third[1], third[2], 0x31));
     }
-    const __m256i channels[3] = {_mm256_shuffle_epi8(red_of, index),
-                                 _mm256_shuffle_epi8(green_of, index),
-                                 _mm256_shuffle_epi8(blue_of, index)};
-    __m256i third[3];
-    for (int t = 0; t < 3; ++t)
-      third[t] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(channels[0], slots[t][0]),
-                                                 _mm256_shuffle_epi8(channels[1], slots[t][1])),
-                                 _mm256_shuffle_epi8(channels[2], slots[t][2]));
-    // Lane 0's three thirds, then lane 1's.
-    __m256i* out = reinterpret_cast<__m256i*>(rgb);
-    _mm256_storeu_si256(out, _mm256_permute2x128_si256(third[0], third[1], 0x20));
-    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(third[2], third[0], 0x30));
-    _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(third[1], third[2], 0x31));
   }
 }
 #endif
 
-void RenderGraphicsRgb(const Ega& ega, uint8_t* rgb) {
+// The part of a page, rendered across whole groups of byte columns.
+void RenderGraphicsRgb(const PagePlanes& plane, const std::array<uint8_t, 16>& palette,
+                       uint8_t plane_enable, const ScreenPart& part, bool vector_units,
+                       uint8_t* rgb) {
+  if (part.empty()) return;
   // The colour plane enable register masks the index; folding it into the
   // colour tables keeps it out of the pixel loop.
-  const std::array<uint32_t, 16> colours = PaletteRgb(ega);
-  const uint8_t enable = ega.attr.color_plane_enable & 0x0F;
+  std::array<uint32_t, 16> colours{};
+  for (int i = 0; i < 16; ++i) colours[i] = Ega::rgb_of(palette[i] & 0x3F);
+  const uint8_t enable = plane_enable & 0x0F;
 #ifdef MORVANEL_RENDER_AVX2
   static const bool has_avx2 = CpuHasAvx2();
-  if (has_avx2) return GraphicsRgbAvx2(ShownPage(ega), colours, enable, rgb);
+  if (has_avx2 && vector_units) return GraphicsRgbAvx2(plane, colours, enable, part, rgb);
+#else
+  (void)vector_units;
 #endif
   std::array<uint64_t, 256> pair_rgb{};
   for (int pair = 0; pair < 256; ++pair)
     pair_rgb[pair] =
         PackPair(colours[LeftOfPair(pair) & enable], colours[RightOfPair(pair) & enable]);
-
-  const ShownPage page(ega);
-  constexpr uint32_t kLastGroup = ShownPage::kBytes - 8;
-  for (uint32_t i = 0; i < kLastGroup; i += 8)
-    EightColumnsRgb<false>(page, i, pair_rgb.data(), rgb + size_t(i) * 24);
-  EightColumnsRgb<true>(page, kLastGroup, pair_rgb.data(), rgb + size_t(kLastGroup) * 24);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    if (!part.has(y)) continue;
+    const int from = part.first[size_t(y)] / 64 * 8, to = (part.end[size_t(y)] + 63) / 64 * 8;
+    const uint32_t row_start = uint32_t(y) * Ega::kBytesPerRow;
+    for (uint32_t i = row_start + uint32_t(from); i + 8 < row_start + uint32_t(to); i += 8)
+      EightColumnsRgb<false>(plane, i, pair_rgb.data(), rgb + size_t(i) * 24);
+    const uint32_t last = row_start + uint32_t(to) - 8;
+    EightColumnsRgb<true>(plane, last, pair_rgb.data(), rgb + size_t(last) * 24);
+  }
 }
 
 void RenderGraphicsIndices(const Ega& ega, uint8_t* indices) {
@@ -259,36 +276,80 @@ void RenderGraphicsIndices(const Ega& ega, uint8_t* indices) {
   }
 }
 
-void RenderTextRgb(const Ega& ega, uint8_t* rgb) {
-  const std::array<uint32_t, 16> colours = PaletteRgb(ega);
+// The shown text screen: character, attribute for each of the 80 x 25 cells.
+using TextCells = std::array<uint8_t, size_t(kColumns) * kRows * 2>;
+
+TextCells ShownCells(const Ega& ega) {
+  TextCells cells{};
+  for (int row = 0; row < kRows; ++row)
+    for (int col = 0; col < kColumns; ++col) {
+      const TextCell cell = CellAt(ega, col, row);
+      cells[size_t(row * kColumns + col) * 2] = cell.ch;
+      cells[size_t(row * kColumns + col) * 2 + 1] = cell.attr;
+    }
+  return cells;
+}
+
+// The cells that hold the part, rendered whole.
+void RenderTextRgb(const TextCells& cells, const std::array<uint8_t, 16>& palette,
+                   const ScreenPart& part, uint8_t* rgb) {
+  if (part.empty()) return;
+  std::array<uint32_t, 16> colours{};
+  for (int i = 0; i < 16; ++i) colours[i] = Ega::rgb_of(palette[i] & 0x3F);
   // Line by line across a row of cells, so that every 8-byte store's two
-  // spare bytes are overwritten by the next one; only the frame's last pair
+  // spare bytes are overwritten by the next one; only the last pair of a run
   // is stored short.
   std::array<uint8_t, kColumns> chars{};
   std::array<std::array<uint64_t, 4>, kColumns> cell_pairs{};  // ink bit pairs 00, 01, 10, 11
-  uint8_t* out = rgb;
   for (int row = 0; row < kRows; ++row) {
-    for (int col = 0; col < kColumns; ++col) {
-      const TextCell cell = CellAt(ega, col, row);
+    int from = kColumns, to = 0;
+    for (int line = row * kCellHeight; line < (row + 1) * kCellHeight; ++line) {
+      if (!part.has(line)) continue;
+      from = std::min(from, part.first[size_t(line)] / 8);
+      to = std::max(to, (part.end[size_t(line)] + 7) / 8);
+    }
+    if (from >= to) continue;
+    for (int col = from; col < to; ++col) {
+      const uint8_t* cell = &cells[size_t(row * kColumns + col) * 2];
       // Bit 7 of the attribute brightens the background; nothing blinks.
-      const uint32_t fg = colours[cell.attr & 0x0F], bg = colours[cell.attr >> 4];
-      chars[col] = cell.ch;
+      const uint32_t fg = colours[cell[1] & 0x0F], bg = colours[cell[1] >> 4];
+      chars[col] = cell[0];
       cell_pairs[col] = {PackPair(bg, bg), PackPair(bg, fg), PackPair(fg, bg), PackPair(fg, fg)};
     }
     for (int line = 0; line < kCellHeight; ++line) {
-      for (int col = 0; col < kColumns; ++col, out += 24) {
+      uint8_t* out = rgb + (size_t(row * kCellHeight + line) * kScreenWidth + size_t(from) * 8) * 3;
+      for (int col = from; col < to; ++col, out += 24) {
         const uint32_t ink = kFont8x14[chars[col]][line];
         const uint64_t* pairs = cell_pairs[col].data();
         std::memcpy(out, &pairs[ink >> 6], 8);
         std::memcpy(out + 6, &pairs[(ink >> 4) & 3], 8);
         std::memcpy(out + 12, &pairs[(ink >> 2) & 3], 8);
-        if (out + 26 <= rgb + kScreenRgbBytes)
+        if (col + 1 < to)
           std::memcpy(out + 18, &pairs[ink & 3], 8);
         else
           std::memcpy(out + 18, &pairs[ink & 3], 6);
       }
     }
   }
+}
+
+// Bits 7..0 of a byte are pixels 0..7: the first and last pixel a nonzero
+// difference word (eight byte columns from column `at`, in memory order) touches.
+int FirstPixelOf(uint64_t diff, int at) {
+  const int byte = __builtin_ctzll(diff) / 8;
+  const uint32_t bits = uint32_t(diff >> (8 * byte)) & 0xFF;
+  return (at + byte) * 8 + (__builtin_clz(bits) - 24);
+}
+int LastPixelOf(uint64_t diff, int at) {
+  const int byte = (63 - __builtin_clzll(diff)) / 8;
+  const uint32_t bits = uint32_t(diff >> (8 * byte)) & 0xFF;
+  return (at + byte) * 8 + 7 - __builtin_ctz(bits);
+}
+
+ScreenPart WholeScreen() {
+  ScreenPart all;
+  all.add_all();
+  return all;
 }
 
 }  // namespace
@@ -310,10 +371,12 @@ void RenderTextIndices(const Ega& ega, uint8_t* indices) {
 }
 
 void RenderScreen(const Machine& m, uint8_t* rgb) {
+  static const ScreenPart kWhole = WholeScreen();
   if (m.ega.graphics_mode)
-    RenderGraphicsRgb(m.ega, rgb);
+    RenderGraphicsRgb(ShownPage(m.ega).plane, m.ega.palette, m.ega.attr.color_plane_enable, kWhole,
+                      true, rgb);
   else
-    RenderTextRgb(m.ega, rgb);
+    RenderTextRgb(ShownCells(m.ega), m.ega.palette, kWhole, rgb);
 }
 
 void RenderIndices(const Machine& m, uint8_t* indices) {
@@ -321,6 +384,67 @@ void RenderIndices(const Machine& m, uint8_t* indices) {
     RenderGraphicsIndices(m.ega, indices);
   else
     RenderTextIndices(m.ega, indices);
+}
+
+void ScreenRenderer::render(const Machine& m, uint8_t* rgb, ScreenPart& change) {
+  const Ega& ega = m.ega;
+  const bool whole = !rendered_ || ega.graphics_mode != graphics_ || ega.palette != palette_ ||
+                     (ega.graphics_mode && ega.attr.color_plane_enable != enable_);
+  rendered_ = true;
+  graphics_ = ega.graphics_mode;
+  palette_ = ega.palette;
+  enable_ = ega.attr.color_plane_enable;
+  ScreenPart changed;
+  if (!graphics_) {
+    const TextCells cells = ShownCells(ega);
+    if (whole) {
+      std::memcpy(text_.data(), cells.data(), kTextBytes);
+      changed.add_all();
+    }
+    for (size_t i = 0; i < kTextBytes && !whole; i += 2) {
+      if (std::memcmp(&cells[i], &text_[i], 2) == 0) continue;
+      const int cell = int(i / 2);
+      changed.add(cell % kColumns * 8, cell / kColumns * kCellHeight, 8, kCellHeight);
+      std::memcpy(&text_[i], &cells[i], 2);
+    }
+  } else {
+    const ShownPage page(ega);
+    if (whole) {
+      for (int p = 0; p < 4; ++p) std::memcpy(page_[p].data(), page.plane[p], kPageBytes);
+      changed.add_all();
+    }
+    for (int y = 0; y < kScreenHeight && !whole; ++y) {
+      const size_t row_start = size_t(y) * Ega::kBytesPerRow;
+      int first = kScreenWidth, last = -1;
+      for (int at = 0; at < int(Ega::kBytesPerRow); at += 8) {
+        uint64_t diff = 0;
+        for (int p = 0; p < 4; ++p) {
+          uint64_t now = 0, kept = 0;
+          std::memcpy(&now, page.plane[p] + row_start + size_t(at), 8);
+          std::memcpy(&kept, page_[p].data() + row_start + size_t(at), 8);
+          diff |= now ^ kept;
+        }
+        if (diff == 0) continue;
+        if (last < 0) first = FirstPixelOf(diff, at);
+        last = LastPixelOf(diff, at);
+      }
+      if (last < 0) continue;
+      for (int p = 0; p < 4; ++p)
+        std::memcpy(page_[p].data() + row_start, page.plane[p] + row_start, Ega::kBytesPerRow);
+      changed.add_span(y, first, last + 1);
+    }
+  }
+  render_again(rgb, changed);
+  change.add(changed);
+}
+
+void ScreenRenderer::render_again(uint8_t* rgb, const ScreenPart& part) const {
+  if (!rendered_ || part.empty()) return;
+  if (graphics_)
+    RenderGraphicsRgb({page_[0].data(), page_[1].data(), page_[2].data(), page_[3].data()},
+                      palette_, enable_, part, vector_units_, rgb);
+  else
+    RenderTextRgb(text_, palette_, part, rgb);
 }
 
 }  // namespace mv

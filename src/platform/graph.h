@@ -89,6 +89,14 @@ void GetImage(int x1, int y1, int x2, int y2, void* buffer);
 // Draws an image with its top-left at (x, y), clipped to the viewport; modes
 // kNormalPut to kNotPut (anything else: grError, nothing drawn).
 void PutImage(int x, int y, const void* buffer, int mode);
+// A sprite drawn over what is there: PutImage(mask, kAndPut) then
+// PutImage(colour, kOrPut), with the same result, in one pass when the two
+// images are the same size.
+void PutSprite(int x, int y, const void* colour, const void* mask);
+// Images and bars go 32 bytes at a time where the processor can (the
+// default); tests turn that off to check the word-wide code as well. Answers
+// whether the wide code is in use now.
+bool UseWideImageKernels(bool wanted);
 
 void GetViewSettings(ViewPortType& view);
 // Screen corners; later coordinates are relative to (x1, y1). Corners off the

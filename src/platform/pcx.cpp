@@ -145,16 +145,18 @@ inline void Copy16(uint8_t* to, const uint8_t* from) {
 }
 
 // Decodes whole blocks of 64 input bytes from p while the input reaches
-// kBlockReach past the block and the output has room for a whole block
-// more; advances p to the next token. Each count found ends a stretch of
+// kBlockReach past the block, the output has room for a whole block more
+// of its n bytes and fewer than `enough` are out; advances p to the next
+// token. Each count found ends a stretch of
 // literals (copied 16 at a time) and starts a run (stored 32 at a time), so
 // the short tokens of drawn artwork cost no branch each.
 __attribute__((target("avx2,bmi"))) size_t DecodeBlocks(const uint8_t*& p_in, const uint8_t* end,
-                                                        uint8_t* out, size_t n) {
+                                                        uint8_t* out, size_t enough, size_t n) {
   const uint8_t* p = p_in;
   uint8_t* o = out;
   bool first_is_value = false;
-  while (size_t(end - p) >= kBlockReach && size_t(out + n - o) >= kMostOutputOfABlock) {
+  while (size_t(end - p) >= kBlockReach && size_t(out + n - o) >= kMostOutputOfABlock &&
+         size_t(o - out) < enough) {
     uint64_t counts = Counts(CountShaped32(p) | CountShaped32(p + 32) << 32, first_is_value);
     size_t from = first_is_value;
     first_is_value = counts >> 63;
@@ -187,7 +189,122 @@ __attribute__((target("avx2,bmi"))) size_t DecodeBlocks(const uint8_t*& p_in, co
   p_in = p + first_is_value;
   return size_t(o - out);
 }
+
+// Output room one block of DecodeBlocksSqueezing needs: 32 runs of 63
+// bytes, the spill of its last stores, and a run begun by its last byte.
+constexpr size_t kMostOutputOfASqueezedBlock = kBlockBytes / 2 * 63 + 64 + 63;
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi") &&
+                          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+  return has;
+}
+
+#define MORVANEL_PCX_AVX512 \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+
+// What DecodeBlocksSqueezing needs to know of a block before drawing it.
+struct Block {
+  __m512i bytes;
+  uint64_t counts;  // bit i: byte i is a count
+  uint64_t runs;    // bit i: byte i is a value whose count is not 1
+};
+
+MORVANEL_PCX_AVX512 inline Block Classify(const uint8_t* p, __m512i previous, bool first_is_value) {
+  // Byte i of the permutation is byte i - 1 of the block, byte 0 the last of
+  // the block before.
+  alignas(64) static constexpr uint8_t kBefore[64] = {
+      63,  64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,
+      79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,
+      95,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
+      111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126};
+  const __m512i top = _mm512_set1_epi8(char(0xC0));
+  Block b;
+  b.bytes = _mm512_loadu_si512(p);
+  // Both ways the block may begin, so that the one bit carried from block
+  // to block picks one rather than waits for the count.
+  const uint64_t shaped = _mm512_cmpeq_epi8_mask(_mm512_and_si512(b.bytes, top), top);
+  const uint64_t if_count = Counts(shaped, false), if_value = Counts(shaped, true);
+  b.counts = first_is_value ? if_value : if_count;
+  const uint64_t values = b.counts << 1 | uint64_t(first_is_value);
+  const __m512i before = _mm512_permutex2var_epi8(previous, _mm512_load_si512(kBefore), b.bytes);
+  b.runs = _mm512_mask_cmpneq_epi8_mask(values, _mm512_and_si512(before, _mm512_set1_epi8(0x3F)),
+                                        _mm512_set1_epi8(1));
+  return b;
+}
+
+// As DecodeBlocks, with work done only for each run of other than one byte:
+// a value whose count says one byte is the byte it stands for, so the bytes
+// between two such runs are the block's bytes with its counts squeezed out,
+// one compress instruction. The next block is classified before this one is
+// drawn, so that its work is under way when the loop below ends, where the
+// branch is hard to predict; the loop's last turn draws what follows the
+// last run, and turns after it draw nothing.
+MORVANEL_PCX_AVX512 size_t DecodeBlocksSqueezing(const uint8_t*& p_in, const uint8_t* end,
+                                                 uint8_t* out, size_t enough, size_t n) {
+  const uint8_t* p = p_in;
+  uint8_t* o = out;
+  if (size_t(end - p) <= kBlockBytes || n < kMostOutputOfASqueezedBlock || enough == 0) return 0;
+  Block block = Classify(p, _mm512_setzero_si512(), false);
+  for (;;) {
+    // A block is drawn only with a byte after it, the value of a count that may end it.
+    const bool more = size_t(end - p) > 2 * kBlockBytes;
+    const bool carry = block.counts >> 63;
+    Block next{};
+    if (more) next = Classify(p + kBlockBytes, block.bytes, carry);
+    const uint64_t keep = ~block.counts;
+    uint64_t drawn = 0;  // bytes of the block drawn
+    uint64_t left = block.runs;
+    auto step = [&]() MORVANEL_PCX_AVX512 {
+      const unsigned at = unsigned(std::countr_zero(left));  // 64 once none is left
+      left &= left - 1;
+      const uint64_t stretch = keep & _bzhi_u64(~drawn, at);
+      drawn = _bzhi_u64(~uint64_t(0), at + 1);
+      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(stretch, block.bytes));
+      o += std::popcount(stretch);
+      const size_t run = at < kBlockBytes ? p[int(at) - 1] & 0x3F : 0;
+      const uint8_t value = p[at];
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_set1_epi8(char(value)));
+      if (run > 32) [[unlikely]]
+        std::memset(o + 32, value, run - 32);
+      o += run;
+    };
+    do {
+      step();
+      step();
+    } while (~drawn);
+    p += kBlockBytes;
+    if (!more || size_t(out + n - o) < kMostOutputOfASqueezedBlock || size_t(o - out) >= enough) {
+      // A count as the last block's last byte: its run.
+      if (carry) {
+        std::memset(o, *p, p[-1] & 0x3F);
+        o += p[-1] & 0x3F;
+        ++p;
+      }
+      break;
+    }
+    block = next;
+  }
+  p_in = p;
+  return size_t(o - out);
+}
 #endif
+
+enum class Decoder { kPlain, kAvx2, kAvx512 };
+
+Decoder BestDecoder() {
+#if MORVANEL_PCX_BLOCKS
+  if (HasAvx512()) return Decoder::kAvx512;
+  if (HasAvx2()) return Decoder::kAvx2;
+#endif
+  return Decoder::kPlain;
+}
+
+Decoder& chosen_decoder() {
+  static Decoder chosen = BestDecoder();
+  return chosen;
+}
 
 // Run-length decoding that carries a run over scan-line and plane boundaries,
 // as some writers let runs cross them.
@@ -196,7 +313,11 @@ class RunLengthReader {
   RunLengthReader(const uint8_t* begin, const uint8_t* end) : p_(begin), end_(end) {}
 
   // Fills out[0, n); answers how many bytes the data held.
-  size_t fill(uint8_t* out, size_t n) {
+  size_t fill(uint8_t* out, size_t n) { return fill_some(out, n, n); }
+
+  // Fills out[0, k) for some k from `enough` to n, or as far as the data goes;
+  // answers k.
+  size_t fill_some(uint8_t* out, size_t enough, size_t n) {
     size_t done = std::min(run_, n);
     // A line of no bytes has no buffer behind it.
     if (done) std::memset(out, value_, done);
@@ -204,9 +325,13 @@ class RunLengthReader {
     const uint8_t* p = p_;
 #if MORVANEL_PCX_BLOCKS
     // Long fills (a picture decoded whole) go by blocks, then byte by byte.
-    if (run_ == 0 && HasAvx2()) done += DecodeBlocks(p, end_, out + done, n - done);
+    const Decoder decoder = run_ == 0 && done < enough ? chosen_decoder() : Decoder::kPlain;
+    if (decoder == Decoder::kAvx512)
+      done += DecodeBlocksSqueezing(p, end_, out + done, enough - done, n - done);
+    else if (decoder == Decoder::kAvx2)
+      done += DecodeBlocks(p, end_, out + done, enough - done, n - done);
 #endif
-    while (done < n && p != end_) {
+    while (done < enough && p != end_) {
       const uint8_t b = *p++;
       if ((b & 0xC0) != 0xC0) {
         out[done++] = b;
@@ -364,25 +489,101 @@ int16_t draw_decoding(const std::vector<uint8_t>& data, const Header& h, const D
   });
 }
 
-// A plane row of up to 80 bytes in 16-byte pieces, the last overlapping the
-// one before: cheaper than a call for each of a picture's 1,400 rows.
-void copy_plane_row(uint8_t* to, const uint8_t* from, size_t n) {
-  if (n < 16) {
-    std::memcpy(to, from, n);
-    return;
+// A plane row of n bytes (n at most 80) in fixed pieces, the last ones
+// overlapping those before; kSize says which pieces n takes, so that a loop
+// over a picture's rows has no branch for them.
+template <size_t kSize>
+void copy_piece(uint8_t* to, const uint8_t* from) {
+  if constexpr (kSize > 16) {
+    // In registers 16 bytes at a time, not through the stack.
+    copy_piece<16>(to, from);
+    copy_piece<kSize - 16>(to + 16, from + 16);
+  } else {
+    uint8_t piece[kSize];
+    std::memcpy(piece, from, kSize);
+    std::memcpy(to, piece, kSize);
   }
-  for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
-  std::memcpy(to + n - 16, from + n - 16, 16);
 }
 
-// Draws scan lines decoded in full: each plane row on the page is one copy.
+enum class RowSize { kNone, kUnder4, kUnder8, kUpTo16, kUpTo32, kUpTo64, kUpTo80 };
+
+RowSize row_size(size_t n) {
+  return n == 0    ? RowSize::kNone
+         : n < 4   ? RowSize::kUnder4
+         : n < 8   ? RowSize::kUnder8
+         : n <= 16 ? RowSize::kUpTo16
+         : n <= 32 ? RowSize::kUpTo32
+         : n <= 64 ? RowSize::kUpTo64
+                   : RowSize::kUpTo80;
+}
+
+template <RowSize kSize>
+inline void copy_row(uint8_t* to, const uint8_t* from, size_t n) {
+  if constexpr (kSize == RowSize::kUnder4) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  } else if constexpr (kSize == RowSize::kUnder8) {
+    copy_piece<4>(to, from);
+    copy_piece<4>(to + n - 4, from + n - 4);
+  } else if constexpr (kSize == RowSize::kUpTo16) {
+    copy_piece<8>(to, from);
+    copy_piece<8>(to + n - 8, from + n - 8);
+  } else if constexpr (kSize == RowSize::kUpTo32) {
+    copy_piece<16>(to, from);
+    copy_piece<16>(to + n - 16, from + n - 16);
+  } else if constexpr (kSize == RowSize::kUpTo64) {
+    copy_piece<32>(to, from);
+    copy_piece<32>(to + n - 32, from + n - 32);
+  } else if constexpr (kSize == RowSize::kUpTo80) {
+    copy_piece<64>(to, from);
+    copy_piece<16>(to + n - 16, from + n - 16);
+  }
+}
+
+// The rows of one plane: n whole bytes, then under `mask` the last byte
+// when kMasked.
+template <RowSize kSize, bool kMasked>
+void copy_rows(uint8_t* to, size_t stride, const uint8_t* from, size_t from_stride, int rows,
+               size_t n, uint8_t mask) {
+  for (int r = 0; r < rows; ++r, to += stride, from += from_stride) {
+    copy_row<kSize>(to, from, n);
+    if constexpr (kMasked) to[n] = uint8_t((to[n] & ~mask) | (from[n] & mask));
+  }
+}
+
+template <bool kMasked>
+void copy_rows_masked(uint8_t* to, size_t stride, const uint8_t* from, size_t from_stride, int rows,
+                      size_t n, uint8_t mask) {
+  switch (row_size(n)) {
+    case RowSize::kNone:
+      return copy_rows<RowSize::kNone, kMasked>(to, stride, from, from_stride, rows, n, mask);
+    case RowSize::kUnder4:
+      return copy_rows<RowSize::kUnder4, kMasked>(to, stride, from, from_stride, rows, n, mask);
+    case RowSize::kUnder8:
+      return copy_rows<RowSize::kUnder8, kMasked>(to, stride, from, from_stride, rows, n, mask);
+    case RowSize::kUpTo16:
+      return copy_rows<RowSize::kUpTo16, kMasked>(to, stride, from, from_stride, rows, n, mask);
+    case RowSize::kUpTo32:
+      return copy_rows<RowSize::kUpTo32, kMasked>(to, stride, from, from_stride, rows, n, mask);
+    case RowSize::kUpTo64:
+      return copy_rows<RowSize::kUpTo64, kMasked>(to, stride, from, from_stride, rows, n, mask);
+    case RowSize::kUpTo80:
+      return copy_rows<RowSize::kUpTo80, kMasked>(to, stride, from, from_stride, rows, n, mask);
+  }
+}
+
+// Draws rows [row_begin, row_end) of scan lines decoded in full (as far as
+// they fall on the page): plane by plane, each row a few fixed copies.
 void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, int page,
-                     const uint8_t* lines) {
+                     const uint8_t* lines, int row_begin, int row_end) {
+  // What planes the picture lacks are cleared to.
+  static constexpr uint8_t kZeros[Ega::kBytesPerRow + 1] = {};
   const Placement at = place(h, display, x);
-  const int first_row = std::max(0, -y);
-  const int rows = at.end > at.first ? rows_drawn(h, display, y) : 0;
+  const int first_row = std::max({0, -y, row_begin});
+  const int rows = at.end > at.first ? std::min(rows_drawn(h, display, y), row_end) : 0;
+  if (first_row >= rows) return;
   const bool masked_last = at.end > at.last && at.last_mask != 0xFF;
-  const uint8_t mask = at.last_mask;
   const size_t whole = size_t((masked_last ? at.last : at.end) - at.first);
   const size_t line_bytes = h.bytes_per_line;
   const size_t row_bytes = size_t(h.planes) * line_bytes;
@@ -390,48 +591,68 @@ void draw_whole_rows(const Header& h, const DisplayType& display, int x, int y, 
   const size_t start =
       size_t(page) * display.page_bytes + size_t(y + first_row) * stride + size_t(at.column);
   Ega& ega = machine().ega;
-  for (int p = 0; p < display.planes && first_row < rows; ++p) {
+  for (int p = 0; p < display.planes; ++p) {
+    const bool drawn = h.planes == 1 || p < h.planes;
+    // One plane holds black and white: it goes to every plane.
+    const uint8_t* from = drawn
+                              ? lines + size_t(first_row) * row_bytes +
+                                    (h.planes == 1 ? 0 : size_t(p) * line_bytes) + size_t(at.first)
+                              : kZeros;
+    const size_t from_stride = drawn ? row_bytes : 0;
     uint8_t* to = ega.planes[p].data() + start;
-    if (h.planes == 1 || p < h.planes) {
-      // One plane holds black and white: it goes to every plane.
-      const uint8_t* from = lines + size_t(first_row) * row_bytes +
-                            (h.planes == 1 ? 0 : size_t(p) * line_bytes) + size_t(at.first);
-      for (int r = first_row; r < rows; ++r, to += stride, from += row_bytes) {
-        copy_plane_row(to, from, whole);
-        if (masked_last) to[whole] = uint8_t((to[whole] & ~mask) | (from[whole] & mask));
-      }
-    } else {
-      // Planes the picture lacks are cleared.
-      for (int r = first_row; r < rows; ++r, to += stride) {
-        std::memset(to, 0, whole);
-        if (masked_last) to[whole] &= uint8_t(~mask);
-      }
-    }
+    if (masked_last)
+      copy_rows_masked<true>(to, stride, from, from_stride, rows - first_row, whole, at.last_mask);
+    else
+      copy_rows_masked<false>(to, stride, from, from_stride, rows - first_row, whole, 0xFF);
   }
-  LeaveAdapterPlain();
 }
+
+// Scan lines are decoded this much at a time, and the rows they complete
+// drawn while they are still in the nearest cache.
+constexpr size_t kPieceBytes = 8u << 10;
+constexpr size_t kDecodingRoom = 4u << 10;
+#if MORVANEL_PCX_BLOCKS
+static_assert(kDecodingRoom >= kMostOutputOfABlock && kDecodingRoom >= kMostOutputOfASqueezedBlock);
+#endif
 
 // Draws from the picture kept decoded, decoding it first unless it was
 // decoded from these file bytes with enough rows then.
 int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int page,
                   size_t bytes_needed) {
   DecodedPicture& kept = kit.last;
+  bool drawn_while_decoding = false;
   if (kept.prepared < bytes_needed) {
     kept.drawn = {};
     // Grown only, never cleared: the decoder writes every byte it counts.
-    if (kept.lines.size() < bytes_needed) kept.lines.resize(bytes_needed);
+    // Room beyond the picture lets the block decoders go on to its end,
+    // where they may decode more than it holds.
+    if (kept.lines.size() < bytes_needed + kDecodingRoom)
+      kept.lines.resize(bytes_needed + kDecodingRoom);
     RunLengthReader rle(kept.file.data() + kHeaderBytes, kept.file.data() + kept.file.size());
-    kept.decoded = rle.fill(kept.lines.data(), bytes_needed);
+    const size_t row_bytes = size_t(h.planes) * h.bytes_per_line;
+    size_t decoded = 0;
+    int rows = 0;
+    while (decoded < bytes_needed) {
+      const size_t more =
+          rle.fill_some(kept.lines.data() + decoded, std::min(kPieceBytes, bytes_needed - decoded),
+                        bytes_needed + kDecodingRoom - decoded);
+      if (more == 0) break;
+      decoded = std::min(decoded + more, bytes_needed);
+      const int complete = int(decoded / row_bytes);
+      draw_whole_rows(h, display, x, y, page, kept.lines.data(), rows, complete);
+      rows = complete;
+    }
+    kept.decoded = decoded;
     kept.prepared = bytes_needed;
+    drawn_while_decoding = true;
   }
   if (kept.decoded >= bytes_needed) {
     Ega& ega = machine().ega;
     DecodedPicture::Drawn here{&ega, x, y, page, ega.generation()};
     // The same picture again where it stands untouched writes what is there.
-    if (here == kept.drawn)
-      LeaveAdapterPlain();
-    else
-      draw_whole_rows(h, display, x, y, page, kept.lines.data());
+    if (!drawn_while_decoding && here != kept.drawn)
+      draw_whole_rows(h, display, x, y, page, kept.lines.data(), 0, h.height);
+    LeaveAdapterPlain();
     here.generation = ega.generation();
     kept.drawn = here;
     return pcxerr::kOk;
@@ -533,6 +754,25 @@ int16_t DecodePcx(const std::vector<uint8_t>& data, PcxHeader& h, std::vector<ui
     }
   }
   return pcxerr::kOk;
+}
+
+std::vector<std::string> PcxDecoders() {
+  std::vector<std::string> names;
+#if MORVANEL_PCX_BLOCKS
+  if (HasAvx512()) names.push_back("avx512");
+  if (HasAvx2()) names.push_back("avx2");
+#endif
+  names.push_back("plain");
+  return names;
+}
+
+bool UsePcxDecoder(const std::string& name) {
+  const std::vector<std::string> names = PcxDecoders();
+  if (std::find(names.begin(), names.end(), name) == names.end()) return false;
+  chosen_decoder() = name == "avx512" ? Decoder::kAvx512
+                     : name == "avx2" ? Decoder::kAvx2
+                                      : Decoder::kPlain;
+  return true;
 }
 
 void PcxKitInit() {

@@ -57,4 +57,11 @@ int16_t ReadPcxHeader(const std::vector<uint8_t>& file, PcxHeader& header);
 int16_t DecodePcx(const std::vector<uint8_t>& file, PcxHeader& header,
                   std::vector<uint8_t>& indices);
 
+// The ways this host can decode whole pictures, the one displays use first
+// ("plain", byte by byte, is everywhere); for tests that check each.
+std::vector<std::string> PcxDecoders();
+// Makes displays decode the named way; false, and nothing changed, for a way
+// this host lacks.
+bool UsePcxDecoder(const std::string& name);
+
 }  // namespace mv

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -97,18 +98,22 @@ class DragSpriteTest : public ::testing::Test {
     return pixels;
   }
 
+  // The background with the sprite composed at (x, y) alone.
+  static uint8_t ComposedPixel(int px, int py, int x, int y, bool masked = true) {
+    const int dx = px - x, dy = py - y;
+    const uint8_t background = Background(px, py);
+    if (dx < 0 || dx > kW || dy < 0 || dy > kH) return background;
+    const bool in = InsideShape(dx, dy);
+    const uint8_t colour = in ? ShapeColour(dx, dy) : 0;
+    return masked ? uint8_t((background & (in ? 0 : 15)) | colour) : colour;
+  }
+
   // Page 0 should be the background with the sprite composed at (x, y) alone.
   void ExpectSpriteOnlyAt(int x, int y, bool masked = true) {
     int wrong = 0;
     for (int py = 0; py < 350; ++py)
       for (int px = 0; px < 640; ++px) {
-        const int dx = px - x, dy = py - y;
-        uint8_t expected = Background(px, py);
-        if (dx >= 0 && dx <= kW && dy >= 0 && dy <= kH) {
-          const bool in = InsideShape(dx, dy);
-          const uint8_t colour = in ? ShapeColour(dx, dy) : 0;
-          expected = masked ? uint8_t((expected & (in ? 0 : 15)) | colour) : colour;
-        }
+        const uint8_t expected = ComposedPixel(px, py, x, y, masked);
         if (machine_.ega.pixel(0, px, py) != expected && ++wrong <= 5)
           ADD_FAILURE() << "pixel " << px << "," << py;
       }
@@ -135,6 +140,42 @@ TEST_F(DragSpriteTest, SmallStepsAreComposedOnPageOne) {
   EXPECT_NE(Page(kPage1), page1_before_);
   EXPECT_EQ(machine_.heap.in_use(), heap_before);
   EXPECT_EQ(GetActivePage(), 0);
+}
+
+// Page 1 keeps, from each step whose old and new places overlap, the union of
+// the two (in whole byte columns, within the page) as page 0 shows it after
+// the step; the latches keep the last byte of the last such union.
+TEST_F(DragSpriteTest, EachOverlappingStepLeavesItsUnionOnPageOneAndTheLatches) {
+  StartAt(200, 100);
+  const std::pair<int, int> path[] = {{203, 101}, {206, 99},  {300, 200},
+                                      {297, 203}, {612, 330}, {616, 334}};
+  for (const auto& stop : path) frontend_.stops.push_back(stop);
+  std::vector<uint8_t> page1 = page1_before_;
+  int last_row = -1, last_column = -1;
+  std::pair<int, int> from{200, 100};
+  for (const auto& [x, y] : path) {
+    const int low_x = std::min(x, from.first), high_x = std::max(x, from.first);
+    const int low_y = std::min(y, from.second), high_y = std::max(y, from.second);
+    if (low_x + kW > high_x && low_y + kH > high_y) {
+      const int right = high_x + kW, bottom = std::min(high_y + kH, 349);
+      last_column = std::min(right / 8 + (right % 8 ? 1 : 0), 79);
+      last_row = bottom;
+      for (int py = low_y; py <= bottom; ++py)
+        for (int px = low_x / 8 * 8; px < (last_column + 1) * 8; ++px)
+          page1[size_t(py) * 640 + size_t(px)] = ComposedPixel(px, py, x, y);
+    }
+    from = {x, y};
+  }
+  DragSprite(colour_.data(), mask_.data());
+  ExpectSpriteOnlyAt(616, 334);
+  EXPECT_EQ(Page(kPage1), page1);
+  for (int p = 0; p < 4; ++p) {
+    uint8_t latch = 0;
+    for (int bit = 0; bit < 8; ++bit)
+      if (page1[size_t(last_row) * 640 + size_t(last_column * 8 + bit)] >> p & 1)
+        latch = uint8_t(latch | 0x80 >> bit);
+    EXPECT_EQ(machine_.ega.latches[size_t(p)], latch) << "plane " << p;
+  }
 }
 
 TEST_F(DragSpriteTest, JumpsOfTheSpriteSizeOrMoreGoStraightToPageZero) {

@@ -18,6 +18,12 @@ uint8_t Pattern(int plane, uint32_t offset) {
   return uint8_t(offset * 7 + plane * 61 + 1);
 }
 
+std::set<uint32_t> Columns(uint32_t first, uint32_t last) {
+  std::set<uint32_t> columns;
+  for (uint32_t c = first; c <= last; ++c) columns.insert(c);
+  return columns;
+}
+
 class CopyPageRectTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,6 +79,10 @@ TEST_F(CopyPageRectTest, WidensToWholeByteColumns) {
       {0, 7, {0, 1}},
       {100, 200, {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},
       {600, 632, {75, 76, 77, 78, 79}},
+      {13, 300, Columns(1, 38)},
+      {24, 151, Columns(3, 19)},
+      {40, 71, Columns(5, 9)},
+      {0, 639, Columns(0, 79)},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -114,6 +124,24 @@ TEST_F(CopyPageRectTest, GoesThroughTheLatchesAndRestoresTheModeRegister) {
     EXPECT_EQ(ega().gc.mode, mode);
     for (int p = 0; p < 4; ++p)
       EXPECT_EQ(ega().latches[p], before_[p][3 * kRow + 1]) << "the last byte read, plane " << p;
+  }
+}
+
+TEST_F(CopyPageRectTest, WritesOnlyThePlanesTheMapMaskEnables) {
+  ega().out(port::kSeqIndex, 2);
+  ega().out(port::kSeqData, 0x05);
+  CopyPageRect(0, 1, 16, 7, 343, 9);
+  for (int p = 0; p < 4; ++p) {
+    for (uint32_t row = 6; row <= 10; ++row) {
+      for (uint32_t column = 0; column < kRow; ++column) {
+        const uint32_t at = row * kRow + column;
+        const bool copied =
+            (p == 0 || p == 2) && row >= 7 && row <= 9 && column >= 2 && column <= 43;
+        ASSERT_EQ(ega().planes[p][kPage1 + at], copied ? before_[p][at] : before_[p][kPage1 + at])
+            << "plane " << p << " row " << row << " column " << column;
+      }
+    }
+    EXPECT_EQ(ega().latches[p], before_[p][9 * kRow + 43]) << "plane " << p;
   }
 }
 

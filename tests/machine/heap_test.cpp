@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "machine/termination.h"
 
 namespace mv {
@@ -19,6 +21,23 @@ TEST(Heap, BudgetAndExhaustionIsRunError203) {
   }
   heap.release(a, 1000);
   EXPECT_EQ(heap.in_use(), 0u);
+}
+
+TEST(Heap, BlocksForOverwriteShareTheBudgetAndOnlyPlainBlocksAreZeroed) {
+  Heap heap(4096);
+  for (int round = 0; round < 3; ++round) {
+    // Memory given back dirty and taken again is 0 in a plain block.
+    auto* plain = static_cast<uint8_t*>(heap.get(1000));
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(plain[i], 0) << "round " << round << " byte " << i;
+    std::memset(plain, 0x5A, 1000);
+    void* image = heap.get_for_overwrite(3000);
+    EXPECT_EQ(heap.in_use(), 4000u);
+    EXPECT_THROW(heap.get_for_overwrite(97), RunError);
+    EXPECT_THROW(heap.release(image, 2999), RunError);
+    heap.release(image, 3000);
+    heap.release(plain, 1000);
+    EXPECT_EQ(heap.in_use(), 0u);
+  }
 }
 
 TEST(Heap, ReleaseWithAnotherSizeIsCaught) {

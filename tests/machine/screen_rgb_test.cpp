@@ -1,10 +1,13 @@
 // RenderScreen in graphics mode against the colours worked out pixel by pixel,
 // over random video memory, palettes, plane masks and shown pages (one that
 // wraps past the end of the planes too): every pixel of every frame, by
-// whichever inner loop this host runs.
+// whichever inner loop this host runs. A frame kept up to date by
+// ScreenRenderer, by either inner loop, after each of many small changes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "machine/machine.h"
@@ -45,6 +48,51 @@ TEST(ScreenRgb, EveryPixelIsItsIndexThroughTheMaskAndThePalette) {
     std::vector<uint8_t> rgb(kScreenRgbBytes);
     RenderScreen(m, rgb.data());
     EXPECT_TRUE(rgb == Expected(m.ega));
+  }
+}
+
+TEST(ScreenRgb, AKeptFrameRenderedWhereItChangedIsTheWholeFrameAndSaysWhere) {
+  std::mt19937 random(20261221);
+  for (const bool vector_units : {true, false}) {
+    for (const uint16_t start : {0x0000, 0xFFF0}) {
+      SCOPED_TRACE(std::to_string(start) + (vector_units ? ", vector" : ", plain"));
+      Machine m;
+      m.video_bios.set_mode(VideoBios::kModeEgaHi);
+      m.ega.crtc.start_address = start;
+      for (auto& plane : m.ega.planes)
+        for (uint8_t& b : plane) b = uint8_t(random());
+      ScreenRenderer renderer(vector_units);
+      std::vector<uint8_t> kept(kScreenRgbBytes);
+      ScreenPart change;
+      renderer.render(m, kept.data(), change);
+      EXPECT_EQ(change.left, 0);
+      EXPECT_EQ(change.right, kScreenWidth);
+      std::vector<uint8_t> before = Expected(m.ega);
+      for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        // A few bytes of a few planes here and there, now and then a colour
+        // or the plane mask.
+        for (int n = int(random() % 4); n > 0; --n) {
+          const uint32_t at = start + uint32_t(random() % (80 * 350));
+          m.ega.planes[random() % 4][at & 0xFFFF] ^= uint8_t(1 + random() % 255);
+        }
+        if (round % 10 == 9) m.ega.palette[random() % 16] = uint8_t(random() & 0x3F);
+        if (round % 10 == 5) m.ega.attr.color_plane_enable = uint8_t(random() & 0x0F);
+        change.clear();
+        renderer.render(m, kept.data(), change);
+        const std::vector<uint8_t> now = Expected(m.ega);
+        ASSERT_TRUE(kept == now);
+        int unsaid = 0;
+        for (int y = 0; y < kScreenHeight; ++y)
+          for (int x = 0; x < kScreenWidth; ++x) {
+            const size_t i = (size_t(y) * kScreenWidth + size_t(x)) * 3;
+            const bool said = x >= change.first[size_t(y)] && x < change.end[size_t(y)];
+            if (!said && std::memcmp(&now[i], &before[i], 3) != 0) ++unsaid;
+          }
+        EXPECT_EQ(unsaid, 0);
+        before = now;
+      }
+    }
   }
 }
 

@@ -83,6 +83,23 @@ class GraphTest : public ::testing::Test {
   CurrentMachine current{m};
 };
 
+// The drawing that has a 32-bytes-at-a-time form and a word-wide one: each
+// test runs on both.
+class GraphKernelsTest : public GraphTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    GraphTest::SetUp();
+    if (UseWideImageKernels(GetParam()) != GetParam())
+      GTEST_SKIP() << "this processor has no 32-byte kernels";
+  }
+  void TearDown() override { UseWideImageKernels(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, GraphKernelsTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Wide" : "WordWide";
+                         });
+
 TEST_F(GraphTest, InitGraphEntersModeWithDefaultsAndHoldsNoMemory) {
   const size_t heap_before = m.heap.in_use();
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -190,33 +207,57 @@ TEST(Graph, ErrorMessagesAreDistinctForEveryCode) {
   EXPECT_EQ(GraphErrorMsg(3), "Graphics error (3)");
 }
 
-TEST_F(GraphTest, BarIsClippedAtEveryEdgeAndTouchesNothingElse) {
+TEST_P(GraphKernelsTest, BarIsClippedAtEveryEdgeAndTouchesNothingElse) {
+  // Pattern 9 alternates 0xCC and 0x33 by screen row: it shows rows and
+  // columns that come from the wrong place.
   struct Case {
     int x1, y1, x2, y2;
+    int pattern = gfx::kSolidFill;
   } cases[] = {
-      {-40, 10, 12, 20},  {600, 5, 649, 30}, {3, -20, 9, 4},   {100, 340, 133, 400},
-      {-5, -5, 700, 400}, {17, 30, 17, 30},  {50, 60, 20, 40}, {-30, 0, -1, 349},
-      {640, 0, 700, 10},  {0, 350, 10, 360}, {5, 100, 6, 101}, {8, 200, 15, 210},
+      {-40, 10, 12, 20},
+      {600, 5, 649, 30},
+      {3, -20, 9, 4},
+      {100, 340, 133, 400},
+      {-5, -5, 700, 400},
+      {17, 30, 17, 30},
+      {50, 60, 20, 40},
+      {-30, 0, -1, 349},
+      {640, 0, 700, 10},
+      {0, 350, 10, 360},
+      {5, 100, 6, 101},
+      {8, 200, 15, 210},
+      // Spans of 31 to 80 byte columns at each end alignment, the item frames' sizes among them.
+      {3, 40, 250, 47, 9},
+      {0, 50, 255, 52},
+      {1, 60, 262, 61, 9},
+      {7, 70, 519, 72},
+      {27, 80, 308, 161, 9},
+      {9, 90, 638, 92},
+      {0, 300, 639, 349, 9},
+      {630, 9, 639, 12, 9},
   };
   for (const Case& c : cases) {
     for (int page = 0; page < 2; ++page) {
       fill_noise(7);
       SetActivePage(page);
-      SetFillStyle(gfx::kSolidFill, gfx::kLightRed);
+      SetFillStyle(c.pattern, gfx::kLightRed);
       Planes expected = m.ega.planes;
       for (int y = std::max(0, std::min(c.y1, c.y2)); y <= std::min(349, std::max(c.y1, c.y2)); ++y)
         for (int x = std::max(0, std::min(c.x1, c.x2)); x <= std::min(639, std::max(c.x1, c.x2));
-             ++x)
-          model_set(expected, page, x, y, gfx::kLightRed);
+             ++x) {
+          const bool lit =
+              c.pattern == gfx::kSolidFill || (((y & 1 ? 0x33 : 0xCC) << (x & 7)) & 0x80);
+          model_set(expected, page, x, y, lit ? gfx::kLightRed : 0);
+        }
       Bar(c.x1, c.y1, c.x2, c.y2);
       SCOPED_TRACE(::testing::Message() << "bar " << c.x1 << "," << c.y1 << " - " << c.x2 << ","
-                                        << c.y2 << " page " << page);
+                                        << c.y2 << " pattern " << c.pattern << " page " << page);
       expect_planes_equal(expected, m.ega.planes);
     }
   }
 }
 
-TEST_F(GraphTest, EmptyFillPaintsBackgroundAndPatternsKeepToTheirBits) {
+TEST_P(GraphKernelsTest, EmptyFillPaintsBackgroundAndPatternsKeepToTheirBits) {
   fill_noise(3);
   SetFillStyle(gfx::kEmptyFill, 9);
   Bar(10, 10, 30, 12);
@@ -235,7 +276,7 @@ TEST_F(GraphTest, EmptyFillPaintsBackgroundAndPatternsKeepToTheirBits) {
   EXPECT_EQ(lit, 640);
 }
 
-TEST_F(GraphTest, PutImageModesCombineEveryPixelAndClip) {
+TEST_P(GraphKernelsTest, PutImageModesCombineEveryPixelAndClip) {
   struct Case {
     int mode;
     int (*combine)(int dst, int src);
@@ -271,7 +312,55 @@ TEST_F(GraphTest, PutImageModesCombineEveryPixelAndClip) {
   EXPECT_EQ(GraphResult(), gfx::grError);
 }
 
-TEST_F(GraphTest, ImageSizeIsExactlyWhatGetImageWrites) {
+// A sprite is its mask ANDed in and then its colour ORed in, whatever its
+// size, place, page or viewport; a mask of another size is put as it is.
+TEST_P(GraphKernelsTest, PutSpriteIsTheMaskAndedThenTheColourOred) {
+  struct Size {
+    int width, height;
+  } const sizes[] = {{43, 17}, {272, 72}, {65, 125}, {7, 3}, {640, 2}};
+  struct Place {
+    int x, y;
+  } const places[] = {{0, 0},     {13, 7},  {-5, 3},   {-37, -4}, {637, 100},
+                      {600, 330}, {8, 340}, {101, 40}, {368, 278}};
+  for (const Size& size : sizes) {
+    const auto colour = random_image(size.width, size.height, 21);
+    const auto mask = random_image(size.width, size.height, 22);
+    for (const Place& at : places) {
+      for (int page = 0; page < 2; ++page) {
+        for (const bool offset_view : {false, true}) {
+          SCOPED_TRACE(::testing::Message()
+                       << size.width << "x" << size.height << " at " << at.x << "," << at.y
+                       << " page " << page << (offset_view ? " in a viewport" : ""));
+          fill_noise(uint32_t(at.x + at.y + page));
+          SetActivePage(page);
+          if (offset_view) SetViewPort(30, 20, 500, 300, true);
+          const Planes before = m.ega.planes;
+          PutImage(at.x, at.y, mask.data(), gfx::kAndPut);
+          PutImage(at.x, at.y, colour.data(), gfx::kOrPut);
+          const Planes expected = m.ega.planes;
+          m.ega.planes = before;
+          PutSprite(at.x, at.y, colour.data(), mask.data());
+          SetViewPort(0, 0, 639, 349, true);
+          SetActivePage(0);
+          expect_planes_equal(expected, m.ega.planes);
+        }
+      }
+    }
+  }
+  // A mask of another size than the colour.
+  const auto colour = random_image(40, 10, 23);
+  const auto mask = random_image(33, 12, 24);
+  fill_noise(8);
+  const Planes before = m.ega.planes;
+  PutImage(101, 7, mask.data(), gfx::kAndPut);
+  PutImage(101, 7, colour.data(), gfx::kOrPut);
+  const Planes expected = m.ega.planes;
+  m.ega.planes = before;
+  PutSprite(101, 7, colour.data(), mask.data());
+  expect_planes_equal(expected, m.ega.planes);
+}
+
+TEST_P(GraphKernelsTest, ImageSizeIsExactlyWhatGetImageWrites) {
   struct Case {
     int x1, y1, x2, y2;
   } cases[] = {{0, 0, 320, 350}, {320, 0, 639, 350},   {13, 7, 13, 7},
@@ -302,7 +391,7 @@ TEST_F(GraphTest, ImageSizeIsExactlyWhatGetImageWrites) {
   EXPECT_EQ(sentinel, std::vector<uint8_t>(16, 0xAB));
 }
 
-TEST_F(GraphTest, GetImageThenPutImageRoundTripsAtUnalignedPlaces) {
+TEST_P(GraphKernelsTest, GetImageThenPutImageRoundTripsAtUnalignedPlaces) {
   struct Case {
     int from_x, from_y, width, height, to_x, to_y;
   } cases[] = {{13, 7, 288, 74, 101, 50},
@@ -329,7 +418,72 @@ TEST_F(GraphTest, GetImageThenPutImageRoundTripsAtUnalignedPlaces) {
   }
 }
 
-TEST_F(GraphTest, GetImageStoresZeroOffTheScreen) {
+// Every byte of the image against a pixel model: the extent, each plane row
+// with the rectangle's left pixel in the top bit, 0 for pixels off the screen
+// and for the bits past the width, and nothing written past the image.
+TEST_P(GraphKernelsTest, GetImageStoresEveryPixelAtEveryAlignment) {
+  struct Case {
+    int x, y, width, height;
+  } cases[] = {
+      {0, 0, 1, 1},
+      {3, 5, 7, 2},
+      {5, 9, 4, 3},
+      {8, 20, 9, 4},
+      {13, 30, 31, 3},
+      {16, 40, 32, 2},
+      {1, 50, 33, 5},
+      {6, 60, 63, 2},
+      {7, 70, 64, 2},
+      {2, 80, 65, 3},
+      {101, 50, 273, 74},
+      {44, 100, 255, 3},
+      {0, 0, 321, 351},
+      {320, 0, 320, 351},
+      {639, 349, 1, 1},
+      {611, 340, 29, 10},
+      {368, 200, 272, 3},
+      {600, 330, 50, 25},
+      {-5, 10, 40, 3},
+      {-112, 20, 300, 4},
+      {620, -3, 20, 6},
+      {0, 120, 640, 2},
+      {8, 130, 600, 3},
+      {3, 140, 637, 2},
+      // Rows off the screen below and above, narrower than 32 bytes and wider.
+      {500, 340, 60, 15},
+      {101, -4, 20, 8},
+      {203, 300, 300, 60},
+  };
+  for (const Case& c : cases) {
+    for (int page = 0; page < 2; ++page) {
+      fill_noise(uint32_t(c.x * 31 + c.width + page));
+      SetActivePage(page);
+      const int bytes = (c.width + 7) / 8;
+      std::vector<uint8_t> expected(4 + size_t(c.height) * 4 * size_t(bytes) + 40, 0xA5);
+      const uint16_t extent[2] = {uint16_t(c.width - 1), uint16_t(c.height - 1)};
+      std::memcpy(expected.data(), extent, 4);
+      for (int y = 0; y < c.height; ++y)
+        for (int p = 0; p < 4; ++p)
+          for (int b = 0; b < bytes; ++b) {
+            uint8_t v = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+              const int x = b * 8 + bit, sx = c.x + x, sy = c.y + y;
+              if (x < c.width && sx >= 0 && sx <= 639 && sy >= 0 && sy <= 349 &&
+                  (model_pixel(m.ega.planes, page, sx, sy) >> p & 1))
+                v = uint8_t(v | 0x80 >> bit);
+            }
+            expected[4 + (size_t(y) * 4 + size_t(p)) * size_t(bytes) + size_t(b)] = v;
+          }
+      std::vector<uint8_t> image(expected.size(), 0xA5);
+      GetImage(c.x, c.y, c.x + c.width - 1, c.y + c.height - 1, image.data());
+      SetActivePage(0);
+      ASSERT_EQ(image, expected) << c.width << "x" << c.height << " at " << c.x << "," << c.y
+                                 << " page " << page;
+    }
+  }
+}
+
+TEST_P(GraphKernelsTest, GetImageStoresZeroOffTheScreen) {
   fill_noise(4);
   Bar(0, 0, 639, 349);  // white everywhere on screen
   const int x1 = -20, y1 = 340, x2 = 30, y2 = 360;

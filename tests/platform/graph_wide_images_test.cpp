@@ -60,34 +60,40 @@ TEST(GraphWideImages, EveryModeAtEveryAlignmentCombinesEachPixelAndTouchesNothin
   struct Size {
     int width, height;
   } const sizes[] = {{272, 72}, {257, 3}, {640, 2}, {33, 5}};
-  for (const Size& size : sizes) {
-    // The image is taken from page 0 and put on page 1.
-    std::vector<uint8_t> image(ImageSize(0, 0, size.width - 1, size.height - 1));
-    GetImage(0, 10, size.width - 1, 10 + size.height - 1, image.data());
-    const Planes source = machine->ega.planes;
-    for (const int put_mode :
-         {gfx::kNormalPut, gfx::kXorPut, gfx::kOrPut, gfx::kAndPut, gfx::kNotPut}) {
-      for (const int x : {0, 1, 5, 7, 8, 13, 639 - size.width, 640 - size.width / 2, -3, -70}) {
-        for (const int y : {0, 200, 349 - size.height / 2}) {
-          SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " mode "
-                                            << put_mode << " at " << x << "," << y);
-          Planes expected = machine->ega.planes;
-          for (int row = 0; row < size.height; ++row)
-            for (int col = 0; col < size.width; ++col) {
-              const int sx = x + col, sy = y + row;
-              if (sx < 0 || sx > 639 || sy < 0 || sy > 349) continue;
-              const uint32_t to = 0x8000 + uint32_t(sy) * 80;
-              const int put = PixelOf(source, uint32_t(10 + row) * 80, col);
-              SetPixelOf(expected, to, sx, Combined(put_mode, PixelOf(expected, to, sx), put));
-            }
-          SetActivePage(1);
-          PutImage(x, y, image.data(), put_mode);
-          SetActivePage(0);
-          ASSERT_TRUE(machine->ega.planes == expected);
+  // The 32-bytes-at-a-time kernels where the processor has them, and the word-wide ones.
+  for (const bool wide : {true, false}) {
+    if (UseWideImageKernels(wide) != wide) continue;
+    for (const Size& size : sizes) {
+      // The image is taken from page 0 and put on page 1.
+      std::vector<uint8_t> image(ImageSize(0, 0, size.width - 1, size.height - 1));
+      GetImage(0, 10, size.width - 1, 10 + size.height - 1, image.data());
+      const Planes source = machine->ega.planes;
+      for (const int put_mode :
+           {gfx::kNormalPut, gfx::kXorPut, gfx::kOrPut, gfx::kAndPut, gfx::kNotPut}) {
+        for (const int x : {0, 1, 5, 7, 8, 13, 639 - size.width, 640 - size.width / 2, -3, -70}) {
+          for (const int y : {0, 200, 349 - size.height / 2}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (wide ? "wide " : "word-wide ") << size.width << "x" << size.height
+                         << " mode " << put_mode << " at " << x << "," << y);
+            Planes expected = machine->ega.planes;
+            for (int row = 0; row < size.height; ++row)
+              for (int col = 0; col < size.width; ++col) {
+                const int sx = x + col, sy = y + row;
+                if (sx < 0 || sx > 639 || sy < 0 || sy > 349) continue;
+                const uint32_t to = 0x8000 + uint32_t(sy) * 80;
+                const int put = PixelOf(source, uint32_t(10 + row) * 80, col);
+                SetPixelOf(expected, to, sx, Combined(put_mode, PixelOf(expected, to, sx), put));
+              }
+            SetActivePage(1);
+            PutImage(x, y, image.data(), put_mode);
+            SetActivePage(0);
+            ASSERT_TRUE(machine->ega.planes == expected);
+          }
         }
       }
     }
   }
+  UseWideImageKernels(true);
 }
 
 }  // namespace

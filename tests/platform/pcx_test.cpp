@@ -250,6 +250,10 @@ TEST_F(PcxTest, DrawsAtTheByteBelowXAndClipsAtEveryEdge) {
       {33, 6, 1, 0, 101, 7, 0, false},     // one plane reaches all four
       {27, 4, 2, 0, 3, 200, 0, false},     // two planes: the others are 0
       {17, 3, 3, 0, 700, 10, 0, false},    // wholly right of the page
+      // Decoded a piece at a time, each piece's rows drawn as it is done.
+      {200, 300, 4, 0, -20, -100, 0, false},  // above and left of the page
+      {640, 250, 1, 0, 0, 120, 1, true},      // one plane, cut by the bottom edge
+      {150, 400, 2, 0, 9, 30, 0, false},      // two planes, cut by the bottom edge
   };
   for (const Case& c : cases) {
     PcxFixture f;
@@ -373,7 +377,7 @@ std::vector<uint8_t> ReferenceDecode(const std::vector<uint8_t>& data, size_t n)
 // runs and literal stretches, runs of nothing) at every alignment, and the
 // file cut at every alignment, must draw what the plain reading gives.
 TEST_F(PcxTest, WholePicturesDrawWhatAPlainDecoderReads) {
-  constexpr int kRows = 24;
+  constexpr int kRows = 32;  // more than one piece of decoding
   constexpr size_t kLineBytes = 80, kPictureBytes = kRows * 4 * kLineBytes;
   std::mt19937 rng(5);
   auto literal = [&] { return uint8_t(rng() % 0xC0); };
@@ -411,39 +415,47 @@ TEST_F(PcxTest, WholePicturesDrawWhatAPlainDecoderReads) {
   PcxFixture f{.width = 640, .height = kRows};
   std::vector<uint8_t> header = f.bytes();
   header.resize(128);
-  for (const auto& c : cases) {
-    for (size_t shift = 0; shift < 64; ++shift) {
-      std::vector<uint8_t> data;
-      for (size_t k = 0; k < shift; ++k) data.push_back(literal());
-      for (size_t i = 0; ReferenceDecode(data, kPictureBytes + 64).size() < kPictureBytes + 64;)
-        for (const size_t more = i + 64; i < more; ++i) c.token(data, i);
-      // Whole; for some shifts also cut at every alignment near the start,
-      // the middle and the end.
-      std::vector<size_t> cuts = {data.size()};
-      if (shift % 33 == 0)
-        for (size_t at : {size_t(0), data.size() / 2, data.size() - 70})
-          for (size_t k = 0; k < 70; ++k) cuts.push_back(at + k);
-      for (size_t cut : cuts) {
-        SCOPED_TRACE(::testing::Message() << c.name << ", " << shift << " literals first, " << cut
-                                          << " of " << data.size() << " bytes");
-        std::vector<uint8_t> file = header;
-        file.insert(file.end(), data.begin(), data.begin() + std::ptrdiff_t(cut));
-        write("stream.pcx", file);
-        const Planes before = m.ega.planes;
-        const std::vector<uint8_t> want =
-            ReferenceDecode({data.begin(), data.begin() + std::ptrdiff_t(cut)}, kPictureBytes);
-        ASSERT_EQ(PcxDisplay("stream.pcx", 0, 0, 0),
-                  want.size() == kPictureBytes ? pcxerr::kOk : pcxerr::kReadError);
-        Planes expected = before;
-        for (size_t i = 0; i < want.size(); ++i) {
-          const size_t line = i / kLineBytes;
-          expected[line % 4][line / 4 * kLineBytes + i % kLineBytes] = want[i];
+  // Every way this host can decode, each from a fresh kit.
+  for (const std::string& way : PcxDecoders()) {
+    ASSERT_TRUE(UsePcxDecoder(way));
+    PcxKitInit();
+    ASSERT_EQ(SetDisplayType(kDisplayEgaHi), 0);
+    for (const auto& c : cases) {
+      for (size_t shift = 0; shift < 64; ++shift) {
+        std::vector<uint8_t> data;
+        for (size_t k = 0; k < shift; ++k) data.push_back(literal());
+        for (size_t i = 0; ReferenceDecode(data, kPictureBytes + 64).size() < kPictureBytes + 64;)
+          for (const size_t more = i + 64; i < more; ++i) c.token(data, i);
+        // Whole; for some shifts also cut at every alignment near the start,
+        // the middle and the end.
+        std::vector<size_t> cuts = {data.size()};
+        if (shift % 33 == 0)
+          for (size_t at : {size_t(0), data.size() / 2, data.size() - 70})
+            for (size_t k = 0; k < 70; ++k) cuts.push_back(at + k);
+        for (size_t cut : cuts) {
+          SCOPED_TRACE(::testing::Message()
+                       << way << ": " << c.name << ", " << shift << " literals first, " << cut
+                       << " of " << data.size() << " bytes");
+          std::vector<uint8_t> file = header;
+          file.insert(file.end(), data.begin(), data.begin() + std::ptrdiff_t(cut));
+          write("stream.pcx", file);
+          const Planes before = m.ega.planes;
+          const std::vector<uint8_t> want =
+              ReferenceDecode({data.begin(), data.begin() + std::ptrdiff_t(cut)}, kPictureBytes);
+          ASSERT_EQ(PcxDisplay("stream.pcx", 0, 0, 0),
+                    want.size() == kPictureBytes ? pcxerr::kOk : pcxerr::kReadError);
+          Planes expected = before;
+          for (size_t i = 0; i < want.size(); ++i) {
+            const size_t line = i / kLineBytes;
+            expected[line % 4][line / 4 * kLineBytes + i % kLineBytes] = want[i];
+          }
+          expect_planes_equal(expected, m.ega.planes);
+          if (HasFailure()) return;
         }
-        expect_planes_equal(expected, m.ega.planes);
-        if (HasFailure()) return;
       }
     }
   }
+  UsePcxDecoder(PcxDecoders().front());
 }
 
 TEST_F(PcxTest, LeavesTheAdapterInWriteModeZeroWithAllPlanes) {
