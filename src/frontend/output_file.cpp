@@ -1,8 +1,8 @@
 #include "frontend/output_file.h"
 
 #include <cstring>
+#include <memory>
 #include <streambuf>
-#include <vector>
 
 #include "machine/host_files.h"
 
@@ -10,14 +10,14 @@ namespace mv {
 
 class OutputFile::Buffer : public std::streambuf {
  public:
-  explicit Buffer(OutputFile& file) : file_(file), bytes_(1 << 16) {
-    setp(bytes_.data(), bytes_.data() + bytes_.size());
-  }
+  // Left unset: nothing is read from it before it is written, and a run
+  // that writes no trace never touches its pages.
+  explicit Buffer(OutputFile& file) : file_(file), bytes_(new char[kSize]) { reset(); }
   int sync() override {
     const size_t pending = size_t(pptr() - pbase());
     if (pending && file_.fd_ >= 0 && !file_.error_)
       file_.error_ = host_files::WriteAll(file_.fd_, pbase(), pending);
-    setp(bytes_.data(), bytes_.data() + bytes_.size());
+    reset();
     return file_.error_ ? -1 : 0;
   }
 
@@ -31,8 +31,11 @@ class OutputFile::Buffer : public std::streambuf {
   }
 
  private:
+  static constexpr size_t kSize = 1 << 16;
+  void reset() { setp(bytes_.get(), bytes_.get() + kSize); }
+
   OutputFile& file_;
-  std::vector<char> bytes_;
+  std::unique_ptr<char[]> bytes_;
 };
 
 OutputFile::OutputFile() : buffer_(std::make_unique<Buffer>(*this)), stream_(buffer_.get()) {}

@@ -2,9 +2,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <string>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/auxv.h>
+#endif
 
 #include "frontend/comm_area.h"
 #include "frontend/console_text.h"
@@ -85,7 +91,19 @@ int Fail(const std::string& message, int status = kExitUsage) {
 fs::path ExecutablePath(const char* argv0) {
   std::error_code ec;
 #ifndef __EMSCRIPTEN__
-  // Under emscripten this names Node itself; argv[0] names the program's script.
+  // Under emscripten both of these name Node itself; argv[0] names the program's script.
+#ifdef __linux__
+  // The name the program was started by, its links resolved: the file
+  // /proc/self/exe names, without a process's first look into /proc, which
+  // costs several times as much.
+  if (const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN))) {
+    if (char* real = realpath(started, nullptr)) {
+      fs::path self(real);
+      std::free(real);
+      return self;
+    }
+  }
+#endif
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && !self.empty()) return self;
 #endif
@@ -132,18 +150,19 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   if (std::optional<std::string> error =
           ChooseStartDirectories(options, ProcessSurroundings(executable), dirs))
     return Fail(*error);
-  options.window_title = LessonTitle(dirs.current_dir);
+  // Only a window shows the title.
+  if (!options.headless) options.window_title = LessonTitle(dirs.current_dir);
   // DOS takes the module's directory from the program's own path.
   const fs::path program_path = dirs.module_dir == executable.parent_path()
                                     ? executable
                                     : dirs.module_dir / executable.filename();
 
-  OutputFile trace_file;
+  std::optional<OutputFile> trace_file;
   std::optional<Trace> trace;
   if (!options.trace_path.empty()) {
-    if (trace_file.open(options.trace_path))
+    if (trace_file.emplace().open(options.trace_path))
       return Fail("cannot write the trace " + options.trace_path);
-    trace.emplace(trace_file.stream());
+    trace.emplace(trace_file->stream());
   }
   Trace* const tracing = trace ? &*trace : nullptr;
 
@@ -202,7 +221,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     status = Fail(std::string("internal error: ") + error.what(), kExitInternalError);
   }
   if (StopRequested() && !StopReason().empty()) Fail(StopReason());
-  if (trace_file.is_open() && trace_file.commit())
+  if (trace_file && trace_file->is_open() && trace_file->commit())
     return Fail("cannot write the trace " + options.trace_path);
   return status;
 }

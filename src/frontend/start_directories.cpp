@@ -7,10 +7,13 @@
 #include <string_view>
 
 #include "frontend/console_text.h"
+#include "machine/host_files.h"
 
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -31,13 +34,38 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::optional<fs::path> FindFile(const fs::path& dir, std::string_view lower_name) {
+// The first entry of dir, by name, that wanted takes and that is a regular
+// file (a link to one included).
+template <typename Wanted>
+std::optional<fs::path> FirstRegularFile(const fs::path& dir, Wanted wanted) {
+#if defined(_WIN32)
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (Lower(it->path().filename().string()) == lower_name && it->is_regular_file(ec))
-      return it->path();
+    if (wanted(it->path().filename().string()) && it->is_regular_file(ec)) return it->path();
   }
   return std::nullopt;
+#else
+  // Names first: the directory iterator would build a path and look at the type of every entry.
+  std::optional<fs::path> found;
+  host_files::ForEachName(dir, [&](std::string_view name, unsigned char type) {
+    if (!wanted(name)) return true;
+    fs::path path = dir / name;
+    bool regular = type == DT_REG;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      struct stat info {};
+      regular = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+    if (regular) found = std::move(path);
+    return !regular;
+  });
+  return found;
+#endif
+}
+
+std::optional<fs::path> FindFile(const fs::path& dir, std::string_view lower_name) {
+  return FirstRegularFile(dir, [lower_name](std::string_view name) {
+    return name.size() == lower_name.size() && Lower(std::string(name)) == lower_name;
+  });
 }
 
 // Why neither variable names a data directory: unset, or set to a relative path.
@@ -61,6 +89,9 @@ std::optional<std::string> ChooseCurrentDir(const FrontEndOptions& options,
   if (ec || base.empty() || !fs::is_directory(base, ec))
     return "no such directory: " + (options.chdir.empty() ? base.string() : options.chdir);
   out = base.lexically_normal();
+  // A directory named by --chdir is taken as it is, pictures or not, unless
+  // --lang names a set for a directory without pictures.
+  if (!options.chdir.empty() && options.lang.empty()) return std::nullopt;
   if (HoldsPictures(out)) return std::nullopt;
 
   if (!options.lang.empty()) {
@@ -75,7 +106,6 @@ std::optional<std::string> ChooseCurrentDir(const FrontEndOptions& options,
     out = *set;
     return std::nullopt;
   }
-  // A directory named by --chdir is taken as it is, pictures or not.
   if (!options.chdir.empty()) return std::nullopt;
   const std::string lang = LocaleLanguage(surroundings);
   std::optional<fs::path> set = InstalledPictureSet(surroundings.executable, lang);
@@ -185,11 +215,15 @@ std::string LessonTitle(const fs::path& picture_dir) {
 }
 
 bool HoldsPictures(const fs::path& dir) {
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (Lower(it->path().extension().string()) == ".pcx" && it->is_regular_file(ec)) return true;
-  }
-  return false;
+  return FirstRegularFile(dir,
+                          [](std::string_view name) {
+                            // The extension as a path has it: from the last dot, unless that begins
+                            // the name.
+                            const size_t dot = name.rfind('.');
+                            return dot != std::string_view::npos && dot != 0 &&
+                                   Lower(std::string(name.substr(dot))) == ".pcx";
+                          })
+      .has_value();
 }
 
 std::optional<fs::path> InstalledPictureSet(const fs::path& executable, const std::string& lang) {

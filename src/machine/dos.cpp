@@ -48,11 +48,6 @@ bool HostHasDrives() {
   return fs::path("C:/").has_root_name();
 }
 
-bool LessIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
-}
-
 // How old a directory's modification time must be when it is read before its
 // listing is reused: a change within the same timestamp tick as the reading
 // (2 s on FAT) would otherwise leave the time as it was.
@@ -71,14 +66,21 @@ class Dos::DirectoryListings {
   // does not depend on directory order), else the component as given.
   fs::path match(const fs::path& dir, std::string_view component) {
     std::error_code ec;
-    const fs::file_time_type modified = fs::last_write_time(dir, ec);
-    Listing* kept = ec ? nullptr : &listings_[dir.native()];
-    if (kept && kept->settled && kept->modified == modified) return pick(*kept, dir, component);
+    const auto known = listings_.find(dir.native());
+    // A directory never listed needs no look at its time while names are found as given.
+    const bool listed = known != listings_.end();
+    fs::file_time_type modified{};
+    if (listed) {
+      modified = fs::last_write_time(dir, ec);
+      const Listing& kept = known->second;
+      if (!ec && kept.settled && kept.modified == modified) return pick(kept, dir, component);
+    }
     fs::path exact = dir / fs::path(std::string(component));
     if (fs::exists(fs::symlink_status(exact, ec))) return exact;
-    if (!kept) return pick(read(dir, {}, false, scratch_), dir, component);
+    if (!listed) modified = fs::last_write_time(dir, ec);
+    if (ec) return pick(read(dir, {}, false, scratch_), dir, component);
     const bool settled = modified + kSettledDirectoryAge < fs::file_time_type::clock::now();
-    return pick(read(dir, modified, settled, *kept), dir, component);
+    return pick(read(dir, modified, settled, listings_[dir.native()]), dir, component);
   }
 
  private:
@@ -88,17 +90,19 @@ class Dos::DirectoryListings {
     std::vector<std::string> names;
   };
 
-  // Sorted without regard to case, then by name: of the names equal to the
-  // component but for case, the exact one if there, else the earliest.
+  // Of the names equal to the component but for case, the exact one if
+  // there, else the least in byte order, so that the choice does not depend
+  // on the order the directory gives. A walk over the names costs less than
+  // keeping them sorted: a directory is short, and few names are looked up
+  // in it more than once.
   static fs::path pick(const Listing& listing, const fs::path& dir, std::string_view component) {
-    auto it = std::lower_bound(listing.names.begin(), listing.names.end(), component,
-                               [](const std::string& entry, std::string_view key) {
-                                 return LessIgnoringAsciiCase(entry, key);
-                               });
-    const auto first = it;
-    for (; it != listing.names.end() && SameIgnoringAsciiCase(*it, component); ++it)
-      if (*it == component) return dir / *it;
-    if (first != it) return dir / *first;
+    const std::string* least = nullptr;
+    for (const std::string& name : listing.names) {
+      if (!SameIgnoringAsciiCase(name, component)) continue;
+      if (name == component) return dir / name;
+      if (!least || name < *least) least = &name;
+    }
+    if (least) return dir / *least;
     return dir / fs::path(std::string(component));
   }
 
@@ -107,13 +111,9 @@ class Dos::DirectoryListings {
     into.modified = modified;
     into.settled = settled;
     into.names.clear();
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-      into.names.push_back(it->path().filename().string());
-    std::sort(into.names.begin(), into.names.end(), [](const std::string& a, const std::string& b) {
-      if (LessIgnoringAsciiCase(a, b)) return true;
-      if (LessIgnoringAsciiCase(b, a)) return false;
-      return a < b;
+    host_files::ForEachName(dir, [&into](std::string_view name, unsigned char) {
+      into.names.emplace_back(name);
+      return true;
     });
     return into;
   }
@@ -365,18 +365,25 @@ int Dos::open_resolved(const fs::path& path, OpenMode mode, uint16_t& handle, Li
     return doserr::kInvalidAccess;
   if (open_handles() >= kMaxOpenFiles) return doserr::kTooManyOpenFiles;
   const bool follow_link = mode == OpenMode::kRead && links == Links::kFollow;
+  const bool for_writing = mode != OpenMode::kRead;
   int fd = -1;
-  // A file that opens for reading needs none of the checks below (the open
-  // itself refuses what is not a regular file); they say why one did not.
-  if (follow_link && host_files::OpenExisting(path, false, true, fd) == 0)
-    return attach(fd, path, mode, handle);
+  // A file that opens needs none of the checks below (the open itself refuses
+  // a link where none may be and what is not a regular file); they say why
+  // one did not. Only the read-only attribute is the program's own to check.
+  uint32_t permissions = 0;
+  if (host_files::OpenExisting(path, for_writing, follow_link, fd, &permissions) == 0) {
+    if (!for_writing || (permissions & host_files::kOwnerWrite))
+      return attach(fd, path, mode, handle);
+    host_files::Discard(fd, {});
+    return doserr::kAccessDenied;
+  }
   std::error_code ec;
   if (!follow_link && fs::is_symlink(fs::symlink_status(path, ec))) return doserr::kAccessDenied;
   fs::file_status st = StatusOf(path);
   if (!fs::exists(st)) return MissingFileError(path);
   if (fs::is_directory(st)) return doserr::kAccessDenied;
-  if (mode != OpenMode::kRead && MarkedReadOnly(st)) return doserr::kAccessDenied;
-  if (int err = host_files::OpenExisting(path, mode != OpenMode::kRead, follow_link, fd))
+  if (for_writing && MarkedReadOnly(st)) return doserr::kAccessDenied;
+  if (int err = host_files::OpenExisting(path, for_writing, follow_link, fd))
     return DosErrorFromErrno(err, doserr::kAccessDenied);
   return attach(fd, path, mode, handle);
 }

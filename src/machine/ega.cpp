@@ -1,6 +1,7 @@
 #include "machine/ega.h"
 
 #include <cstring>
+#include <new>
 
 namespace mv {
 
@@ -30,6 +31,24 @@ inline uint8_t Combine(uint8_t function, uint8_t data, uint8_t latch) {
 }
 
 }  // namespace
+
+// The bytes of the storage are the planes' bytes: zeros, as a value-initialised Array holds.
+PlaneSet::PlaneSet()
+    : storage_(sizeof(Array)), planes_(std::launder(static_cast<Array*>(storage_.data()))) {}
+
+PlaneSet::PlaneSet(const PlaneSet& other) : PlaneSet() {
+  *planes_ = *other.planes_;
+}
+
+PlaneSet& PlaneSet::operator=(const PlaneSet& other) {
+  *planes_ = *other.planes_;
+  return *this;
+}
+
+PlaneSet& PlaneSet::operator=(const Array& other) {
+  *planes_ = other;
+  return *this;
+}
 
 Ega::Ega() {
   reset_registers();

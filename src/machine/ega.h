@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "machine/zero_pages.h"
+
 namespace mv {
 
 namespace port {
@@ -68,9 +70,47 @@ struct AttributeController {
   uint8_t pel_panning = 0;            // 13h
 };
 
-class Ega {
+// The four bit planes: an array of four arrays of bytes, copied and compared
+// whole as such. They start as zeros without costing a page until drawn on:
+// a run that never shows page 1 never pays for it.
+class PlaneSet {
  public:
   static constexpr uint32_t kPlaneSize = 0x10000;
+  using Plane = std::array<uint8_t, kPlaneSize>;
+  using Array = std::array<Plane, 4>;
+
+  PlaneSet();
+  PlaneSet(const PlaneSet& other);
+  PlaneSet& operator=(const PlaneSet& other);
+  PlaneSet& operator=(const Array& other);
+
+  Plane& operator[](size_t p) { return (*planes_)[p]; }
+  const Plane& operator[](size_t p) const { return (*planes_)[p]; }
+  Plane* begin() { return planes_->data(); }
+  Plane* end() { return planes_->data() + 4; }
+  const Plane* begin() const { return planes_->data(); }
+  const Plane* end() const { return planes_->data() + 4; }
+  static constexpr size_t size() { return 4; }
+  operator Array&() { return *planes_; }
+  operator const Array&() const { return *planes_; }
+  bool operator==(const PlaneSet& other) const { return *planes_ == *other.planes_; }
+  bool operator==(const Array& other) const { return *planes_ == other; }
+
+  // Every plane all zeros, as a clearing mode set leaves them.
+  void clear() { storage_.clear(); }
+  // Makes room in every plane for [offset, offset + length), about to be drawn on.
+  void populate(uint32_t offset, uint32_t length) {
+    for (size_t p = 0; p < 4; ++p) storage_.populate(p * sizeof(Plane) + offset, length);
+  }
+
+ private:
+  ZeroPages storage_;
+  Array* planes_;
+};
+
+class Ega {
+ public:
+  static constexpr uint32_t kPlaneSize = PlaneSet::kPlaneSize;
   static constexpr int kWidth = 640;
   static constexpr int kHeight = 350;
   static constexpr uint32_t kBytesPerRow = 80;
@@ -115,7 +155,7 @@ class Ega {
 
   // Direct access for bulk work by the graphics stand-in. Whoever changes
   // planes this way calls touch() so the next frame is presented.
-  std::array<std::array<uint8_t, kPlaneSize>, 4> planes{};
+  PlaneSet planes;
   std::array<uint8_t, 4> latches{};
   std::array<uint8_t, kTextSize> text{};  // B800h window (mode 3)
 

@@ -1,6 +1,7 @@
 // The one place where the DOS layer's files meet POSIX calls.
 #include "machine/host_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +18,8 @@ namespace mv::host_files {
 
 namespace fs = std::filesystem;
 
+static_assert(kOwnerWrite == S_IWUSR);
+
 namespace {
 
 int Fail(int& fd) {
@@ -28,7 +31,8 @@ int Fail(int& fd) {
 
 }  // namespace
 
-int OpenExisting(const fs::path& path, bool for_writing, bool follow_link, int& fd) {
+int OpenExisting(const fs::path& path, bool for_writing, bool follow_link, int& fd,
+                 uint32_t* permissions) {
   // Non-blocking, so a pipe with no writer or a device cannot hold the open;
   // the type is checked on what was opened, not on a name that may change.
   int flags = (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -42,6 +46,7 @@ int OpenExisting(const fs::path& path, bool for_writing, bool follow_link, int& 
     fd = -1;
     return kNotRegularFile;
   }
+  if (permissions) *permissions = uint32_t(info.st_mode & 07777);
   // The flags set at the open but O_NONBLOCK (F_SETFL leaves the access mode).
   if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(fd);
   return 0;
@@ -148,13 +153,45 @@ int WriteAll(int fd, const void* data, size_t size) {
   return 0;
 }
 
+bool ForEachName(const fs::path& dir,
+                 const std::function<bool(std::string_view name, unsigned char type)>& visit) {
+  const auto take = [&visit](std::string_view name, unsigned char type) {
+    return name == "." || name == ".." || visit(name, type);
+  };
+#ifdef __linux__
+  // Straight from the kernel into a buffer of our own: without the look at
+  // what was opened (the open refuses what is not a directory) and the
+  // 32 KiB buffer from the heap that a directory stream takes.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(8) char buffer[8192];
+  bool going = true;
+  while (going) {
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; going && at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      going = take(entry->d_name, entry->d_type);
+      at += entry->d_reclen;
+    }
+  }
+  ::close(fd);
+#else
+  DIR* listing = opendir(dir.c_str());
+  if (!listing) return false;
+  while (const dirent* entry = readdir(listing))
+    if (!take(entry->d_name, entry->d_type)) break;
+  closedir(listing);
+#endif
+  return true;
+}
+
 void RemoveLeftReplacements(const fs::path& dir) {
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+  ForEachName(dir, [&dir](std::string_view entry, unsigned char) {
     // ".NAME.PID-SERIAL-TICK"
-    const std::string name = it->path().filename().string();
+    const std::string name(entry);
     const size_t dot = name.rfind('.');
-    if (name.size() < 2 || name[0] != '.' || dot == 0 || dot == std::string::npos) continue;
+    if (name.size() < 2 || name[0] != '.' || dot == 0 || dot == std::string::npos) return true;
     const std::string suffix = name.substr(dot + 1);
     const size_t first_dash = suffix.find('-');
     const size_t second_dash = suffix.find('-', first_dash + 1);
@@ -162,11 +199,13 @@ void RemoveLeftReplacements(const fs::path& dir) {
         suffix.find_first_not_of("0123456789-") != std::string::npos ||
         suffix.find('-', second_dash + 1) != std::string::npos || first_dash == 0 ||
         second_dash == first_dash + 1 || second_dash + 1 == suffix.size())
-      continue;
+      return true;
     const long pid = std::strtol(suffix.c_str(), nullptr, 10);
-    if (pid <= 0 || pid == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-    if (it->is_regular_file(ec) && !it->is_symlink(ec)) fs::remove(it->path(), ec);
-  }
+    if (pid <= 0 || pid == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH) return true;
+    const fs::path left = dir / name;
+    if (RegularOrAbsent(left)) ::unlink(left.c_str());
+    return true;
+  });
 }
 
 void Discard(int fd, const fs::path& temp) {

@@ -8,16 +8,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 namespace mv::host_files {
 
 // What OpenExisting answers for a file that is there but not a regular file.
 constexpr int kNotRegularFile = -1;
 
+// The owner's write permission in what OpenExisting reports of a file's permissions.
+constexpr uint32_t kOwnerWrite = 0200;
+
 // Opens an existing regular file, for reading and writing or for reading only.
 // A pipe or device is refused without waiting for a peer; a final symbolic
-// link is followed only when follow_link is set.
-int OpenExisting(const std::filesystem::path& path, bool for_writing, bool follow_link, int& fd);
+// link is followed only when follow_link is set. With permissions, tells the
+// opened file's permission bits.
+int OpenExisting(const std::filesystem::path& path, bool for_writing, bool follow_link, int& fd,
+                 uint32_t* permissions = nullptr);
 
 // Makes the file, empty, for reading and writing; EEXIST when anything of the
 // name is there, a link included.
@@ -55,6 +62,13 @@ int OpenInPlace(const std::filesystem::path& path, int& fd);
 
 // Writes all of data, going on after interrupted or partial writes.
 int WriteAll(int fd, const void* data, size_t size);
+
+// Calls visit with each name in dir ("." and ".." left out), in the
+// directory's order, and the type the directory gives it (a DT_ value of
+// <dirent.h>: DT_UNKNOWN where it gives none), until visit returns false.
+// False when dir cannot be read.
+bool ForEachName(const std::filesystem::path& dir,
+                 const std::function<bool(std::string_view name, unsigned char type)>& visit);
 
 // Removes what replacements a process that is gone left in dir: each is a
 // file named as CreateReplacement names them, made by a process id no

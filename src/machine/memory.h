@@ -6,19 +6,20 @@
 #include <cstdint>
 
 #include "machine/types.h"
+#include "machine/zero_pages.h"
 
 namespace mv {
 
 namespace lowmem {
-constexpr uint32_t kVectorTable = 0x0000;     // 256 far pointers
-constexpr uint32_t kBiosVideoMode = 0x0449;   // 0040:0049
-constexpr uint32_t kBiosColumns = 0x044A;     // 0040:004A, word
-constexpr uint32_t kBiosCursorPage0 = 0x0450; // 0040:0050 column, 0040:0051 row
-constexpr uint32_t kBiosActivePage = 0x0462;  // 0040:0062
-constexpr uint32_t kBiosRowsMinus1 = 0x0484;  // 0040:0084
-constexpr uint32_t kCommArea = 0x04F0;        // 0040:00F0 .. 0040:00FF
-constexpr uint32_t kHostExitCode = 0x04F0;    // 0000:04F0
-constexpr uint32_t kStepMarker = 0x04F2;      // 0000:04F2
+constexpr uint32_t kVectorTable = 0x0000;      // 256 far pointers
+constexpr uint32_t kBiosVideoMode = 0x0449;    // 0040:0049
+constexpr uint32_t kBiosColumns = 0x044A;      // 0040:004A, word
+constexpr uint32_t kBiosCursorPage0 = 0x0450;  // 0040:0050 column, 0040:0051 row
+constexpr uint32_t kBiosActivePage = 0x0462;   // 0040:0062
+constexpr uint32_t kBiosRowsMinus1 = 0x0484;   // 0040:0084
+constexpr uint32_t kCommArea = 0x04F0;         // 0040:00F0 .. 0040:00FF
+constexpr uint32_t kHostExitCode = 0x04F0;     // 0000:04F0
+constexpr uint32_t kStepMarker = 0x04F2;       // 0000:04F2
 constexpr uint32_t kCommAreaSize = 16;
 }  // namespace lowmem
 
@@ -26,7 +27,12 @@ class Memory {
  public:
   static constexpr uint32_t kSize = 0x10000;  // the first 64 KiB of the address space
 
-  Memory() { comm_ = bytes_.data() + lowmem::kCommArea; }
+  Memory()
+      : bytes_(kSize),
+        base_(static_cast<uint8_t*>(bytes_.data())),
+        comm_(base_ + lowmem::kCommArea) {}
+  Memory(const Memory&) = delete;
+  Memory& operator=(const Memory&) = delete;
 
   uint8_t read8(uint32_t linear) const { return *at(linear); }
   void write8(uint32_t linear, uint8_t v) { *at(linear) = v; }
@@ -51,11 +57,13 @@ class Memory {
     linear &= kSize - 1;
     if (linear >= lowmem::kCommArea && linear < lowmem::kCommArea + lowmem::kCommAreaSize)
       return comm_ + (linear - lowmem::kCommArea);
-    return bytes_.data() + linear;
+    return base_ + linear;
   }
   const uint8_t* at(uint32_t linear) const { return const_cast<Memory*>(this)->at(linear); }
 
-  std::array<uint8_t, kSize> bytes_{};
+  // Of the 64 KiB a run touches the vector table and the BIOS data area.
+  ZeroPages bytes_;
+  uint8_t* base_;
   uint8_t* comm_;
 };
 

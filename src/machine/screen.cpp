@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "machine/cpu_features.h"
 #include "machine/machine.h"
 
 namespace mv {
@@ -242,7 +243,7 @@ void RenderGraphicsRgb(const PagePlanes& plane, const std::array<uint8_t, 16>& p
   for (int i = 0; i < 16; ++i) colours[i] = Ega::rgb_of(palette[i] & 0x3F);
   const uint8_t enable = plane_enable & 0x0F;
 #ifdef MORVANEL_RENDER_AVX2
-  static const bool has_avx2 = __builtin_cpu_supports("avx2");
+  static const bool has_avx2 = CpuHasAvx2();
   if (has_avx2 && vector_units) return GraphicsRgbAvx2(plane, colours, enable, part, rgb);
 #else
   (void)vector_units;

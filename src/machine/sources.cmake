@@ -13,4 +13,6 @@ list(APPEND MORVANEL_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zero_pages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cpu_features.cpp
 )

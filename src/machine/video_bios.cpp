@@ -77,12 +77,15 @@ void VideoBios::set_mode(uint8_t mode_number) {
   ega.latches = {};
   if (clear) {
     if (to_graphics) {
-      for (auto& plane : ega.planes) plane.fill(0);
+      ega.planes.clear();
+      // The shown page is drawn on at once, and shown: its pages are taken in one go.
+      ega.planes.populate(0, Ega::kBytesPerRow * Ega::kHeight);
     } else {
-      for (uint32_t i = 0; i < Ega::kTextSize; i += 2) {
-        ega.text[i] = kBlank;
-        ega.text[i + 1] = kDefaultAttribute;
-      }
+      // Blank cells four at a time, each a character and its attribute.
+      static constexpr uint8_t kCells[8] = {kBlank, kDefaultAttribute, kBlank, kDefaultAttribute,
+                                            kBlank, kDefaultAttribute, kBlank, kDefaultAttribute};
+      for (uint32_t i = 0; i < Ega::kTextSize; i += sizeof kCells)
+        std::memcpy(&ega.text[i], kCells, sizeof kCells);
     }
   }
 

@@ -1,6 +1,5 @@
 #include "runtime/exchange.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "platform/crt.h"
@@ -35,9 +34,21 @@ uint16_t last_exchange_index(const std::string& name) {
   return found;
 }
 
+// Rounded to the nearest whole number, halves away from zero (as round()
+// does, without the maths library: see Real48ToDouble).
+double RoundHalfAway(double x) {
+  constexpr double kAllWhole = 4503599627370496.0;  // 2^52: from here on every double is whole
+  if (!(x > -kAllWhole && x < kAllWhole)) return x;
+  double whole = double(int64_t(x));  // toward zero
+  const double rest = x - whole;      // exact
+  if (rest >= 0.5) whole += 1.0;
+  if (rest <= -0.5) whole -= 1.0;
+  return whole;
+}
+
 // A Real48 narrowed to a whole number within [low, high]; false outside.
 bool whole_number(const Real48& r, long low, long high, long& value) {
-  const double rounded = std::round(Real48ToDouble(r));
+  const double rounded = RoundHalfAway(Real48ToDouble(r));
   if (rounded < double(low) || rounded > double(high)) return false;
   value = long(rounded);
   return true;

@@ -42,6 +42,11 @@ class SizedList {
   uint8_t* ItemAt(uint16_t index) const;
   // Copies the item's data bytes; leaves the buffer alone when there is no such item.
   void GetItem(void* buffer, uint16_t index) const;
+  // Calls visit with each item from the head on, in one walk.
+  template <typename Visit>
+  void ForEachItem(Visit visit) const {
+    for (const SizedNode* node = Head; node; node = node->Next) visit(node->Item);
+  }
 
   // Frees every item, then every node.
   virtual void Done();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace mv {
@@ -155,8 +155,14 @@ bool is_digit(char c) {
 
 double Real48ToDouble(const Real48& r) {
   if (r.bytes[0] == 0) return 0.0;
-  double magnitude =
-      std::ldexp(double(significand_of(r)), int(r.bytes[0]) - kSignificandToExponentByte);
+  // The significand times a power of two, both exact in a double for every
+  // exponent a Real48 has; built by hand, as ldexp would be the program's
+  // one call into the maths library, whose loading every start would pay.
+  const int power = int(r.bytes[0]) - kSignificandToExponentByte;
+  const uint64_t scale_bits = uint64_t(1023 + power) << 52;
+  double scale;
+  std::memcpy(&scale, &scale_bits, sizeof scale);
+  double magnitude = double(significand_of(r)) * scale;
   return (r.bytes[5] & 0x80) ? -magnitude : magnitude;
 }
 

@@ -1,5 +1,8 @@
 #include "runtime/registry.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "machine/types.h"
 #include "runtime/catalogues.h"
 #include "runtime/exchange.h"
@@ -49,18 +52,21 @@ void RegisterVar(void* addr, uint16_t size, std::string_view name) {
 }
 
 VarRef LookupVar(std::string_view name) {
-  const PString wanted(name);
+  const PString cut(name);  // at 255 characters, as stored
+  const std::string_view wanted = cut.view();
   VarRef result;
   bool found = false;
-  const uint16_t count = VarRegistry.Count();
-  for (uint16_t index = 1; index <= count; ++index) {
+  // Each name is compared where it lies; only the entry that matches is copied out.
+  VarRegistry.ForEachItem([&](const uint8_t* item) {
+    const uint8_t* data = ItemData(item);
+    if (ItemSize(item) == 0 || data[0] != wanted.size() ||
+        std::memcmp(data + 1, wanted.data(), wanted.size()) != 0)
+      return;
     RegistryEntry entry;
-    VarRegistry.GetItem(&entry, index);
-    if (entry.Name == wanted) {
-      result = {entry.Addr, entry.Size};
-      found = true;
-    }
-  }
+    std::memcpy(&entry, data, std::min<size_t>(ItemSize(item), sizeof entry));
+    result = {entry.Addr, entry.Size};
+    found = true;
+  });
   if (!found && StrictAddrL) FatalStop("Internal Error - bad address in AddrL\n\r");
   return result;
 }

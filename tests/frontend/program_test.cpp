@@ -168,6 +168,26 @@ TEST(Program, LangPicksTheInstalledPictureSetWhenTheDirectoryHoldsNone) {
             "morvanel: no installed picture set for --lang en (installed: ru)\n");
 }
 
+TEST(Program, StartedThroughALinkTheProgramIsTheFileLinkedTo) {
+  TempDir install;
+  test::fs::copy_file(FRONTEND_PROBE_BINARY, install / "morvanel");
+  test::fs::create_directories(install / "pictures" / "ru");
+  test::WriteFile(install / "pictures" / "ru" / "title.pcx", "");
+  TempDir work;
+  test::fs::create_directories(work / "bin");
+  test::fs::create_symlink(install / "morvanel", work / "bin" / "morvanel");
+  test::fs::create_directory_symlink(install.path(), work / "linked");
+  const std::string real_install = test::fs::canonical(install.path()).string();
+  for (const test::fs::path& started : {work / "bin" / "morvanel", work / "linked" / "morvanel"}) {
+    SCOPED_TRACE(started.string());
+    RunResult run =
+        RunProgram(started, {"--headless", "--lang", "ru", "--", "report"}, {work.path()});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "program_path=" + real_install + "/morvanel\n")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "current_dir=" + real_install + "/pictures/ru\n")) << run.out;
+  }
+}
+
 TEST(Program, CommAreaFileShowsTheStepCodeAndWhatTheHostLeft) {
   TempDir dir;
   const std::string comm = (dir / "comm").string();

@@ -98,6 +98,42 @@ TEST_F(VideoBiosTest, SetModeResetsTheCardTheDataAreaAndClearsTheScreen) {
   EXPECT_FALSE(m.ega.graphics_mode);
 }
 
+// The planes are cleared by whichever way is cheaper for how much of them was
+// drawn on (so nothing here reads the planes whole before the clear); every way
+// must leave every byte zero.
+TEST(VideoBiosPlanes, EveryByteIsZeroAfterAClearingModeSetHoweverLittleWasDrawn) {
+  const PlaneSet::Array zero{};
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> offsets;  // bytes set in every plane; none: all of them
+  };
+  const Case cases[] = {
+      {"one byte a plane", {0x7FFF}},
+      {"a byte in a few pages", {0, 0x1000, 0x8001, 0xFFFF}},
+      {"every byte", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine fresh;  // planes nobody has read or written yet
+    PlaneSet& planes = fresh.ega.planes;
+    const std::vector<uint32_t> looked_at =
+        c.offsets.empty() ? std::vector<uint32_t>{0, 0xFFFF} : c.offsets;
+    for (auto& plane : planes) {
+      if (c.offsets.empty()) plane.fill(0xC3);
+      for (uint32_t at : c.offsets) plane[at] = 0xC3;
+    }
+    fresh.video_bios.set_mode(0x90);
+    for (auto& plane : planes)
+      for (uint32_t at : looked_at) EXPECT_EQ(plane[at], 0xC3) << "kept without clearing";
+    fresh.video_bios.set_mode(0x10);
+    EXPECT_TRUE(planes == zero);
+    // A fresh stroke after the clear lands on zeros around it.
+    planes[1][0x4321] = 0x11;
+    EXPECT_EQ(planes[1][0x4320] | planes[1][0x4322], 0);
+    EXPECT_EQ(planes[1][0x4321], 0x11);
+  }
+}
+
 TEST_F(VideoBiosTest, CursorPerPageInTheDataArea) {
   SetCursor(40, 12);
   Int10(0x0200, 0x0100, 0, 0x0305);  // page 1

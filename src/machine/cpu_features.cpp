@@ -1,0 +1,35 @@
+#include "machine/cpu_features.h"
+
+#if defined(__x86_64__) && defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define MV_CPU_FEATURES_FROM_LIBC 1
+#endif
+#endif
+
+namespace mv {
+
+#if defined(MV_CPU_FEATURES_FROM_LIBC)
+bool CpuHasAvx2() {
+  return CPU_FEATURE_ACTIVE(AVX2);
+}
+bool CpuHasAvx2AndBmi() {
+  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1);
+}
+#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+bool CpuHasAvx2() {
+  return __builtin_cpu_supports("avx2");
+}
+bool CpuHasAvx2AndBmi() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+}
+#else
+bool CpuHasAvx2() {
+  return false;
+}
+bool CpuHasAvx2AndBmi() {
+  return false;
+}
+#endif
+
+}  // namespace mv

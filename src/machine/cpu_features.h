@@ -1,0 +1,11 @@
+#pragma once
+// Which vector instructions the processor and the operating system let the
+// program use, as the C library already found them at start. The compiler's
+// own check asks the processor again from a constructor in every process,
+// and under a virtual machine each such question traps to its host.
+namespace mv {
+
+bool CpuHasAvx2();
+bool CpuHasAvx2AndBmi();
+
+}  // namespace mv
