@@ -50,8 +50,19 @@ struct ClientMessageEvent {
   int format;
   long data[5];
 };
+struct MapEvent {
+  int type;
+  unsigned long serial;
+  int send_event;
+  void* display;
+  unsigned long event;
+  unsigned long window;
+  int override_redirect;
+};
 union AnyXEvent {
+  int type;
   ClientMessageEvent client;
+  MapEvent map;
   long pad[24];
 };
 
@@ -83,6 +94,67 @@ bool AskWindowToClose(unsigned long window) {
   dlclose(x11);
   return sent;
 }
+
+// Every window shown on the screen from its start on, as the server tells a
+// client watching the root (as a window manager does). Watching begins before
+// the constructor returns, so nothing shown after it is missed.
+class ShownWindows {
+ public:
+  ShownWindows() {
+    x11_ = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11_) return;
+    open_ = Load<void* (*)(const char*)>("XOpenDisplay");
+    root_ = Load<unsigned long (*)(void*)>("XDefaultRootWindow");
+    select_ = Load<int (*)(void*, unsigned long, long)>("XSelectInput");
+    sync_ = Load<int (*)(void*, int)>("XSync");
+    pending_ = Load<int (*)(void*)>("XPending");
+    next_ = Load<int (*)(void*, AnyXEvent*)>("XNextEvent");
+    close_ = Load<int (*)(void*)>("XCloseDisplay");
+    if (!open_ || !root_ || !select_ || !sync_ || !pending_ || !next_ || !close_) return;
+    display_ = open_(nullptr);
+    if (!display_) return;
+    constexpr long kSubstructureNotifyMask = 1L << 19;
+    select_(display_, root_(display_), kSubstructureNotifyMask);
+    sync_(display_, 0);
+  }
+  ~ShownWindows() {
+    if (display_) close_(display_);
+    if (x11_) dlclose(x11_);
+  }
+  ShownWindows(const ShownWindows&) = delete;
+  ShownWindows& operator=(const ShownWindows&) = delete;
+
+  bool watching() const { return display_ != nullptr; }
+
+  // The windows mapped so far, in order, as decimal ids (as xdotool gives them).
+  std::vector<std::string> so_far() {
+    constexpr int kMapNotify = 19;
+    sync_(display_, 0);
+    while (pending_(display_) > 0) {
+      AnyXEvent event{};
+      next_(display_, &event);
+      if (event.type == kMapNotify) shown_.push_back(std::to_string(event.map.window));
+    }
+    return shown_;
+  }
+
+ private:
+  template <typename Function>
+  Function Load(const char* name) {
+    return reinterpret_cast<Function>(dlsym(x11_, name));
+  }
+
+  void* x11_ = nullptr;
+  void* display_ = nullptr;
+  void* (*open_)(const char*) = nullptr;
+  unsigned long (*root_)(void*) = nullptr;
+  int (*select_)(void*, unsigned long, long) = nullptr;
+  int (*sync_)(void*, int) = nullptr;
+  int (*pending_)(void*) = nullptr;
+  int (*next_)(void*, AnyXEvent*) = nullptr;
+  int (*close_)(void*) = nullptr;
+  std::vector<std::string> shown_;
+};
 
 constexpr int kScale = 2;  // so the picture fills a 1280 x 960 window
 constexpr int kWindowW = 640 * kScale, kWindowH = 480 * kScale;
@@ -143,22 +215,8 @@ class WindowScenario : public XSessionTest<WindowScenario> {
   void X(const std::string& xdotool_args) {
     Xdotool(xdotool_args);
   }
-  // Moves the pointer over the program's window. Should the server call the
-  // window found unknown (seen, rarely, under load), the window is looked for
-  // again and the move made once more.
   void PointerTo(int window_x, int window_y) {
-    const auto move = [&] {
-      return RunX("xdotool mousemove --window " + window_ + " " + std::to_string(window_x) + " " +
-                  std::to_string(window_y));
-    };
-    XRun run = move();
-    if (!run.ok && run.err.find("BadWindow") != std::string::npos) {
-      std::fprintf(stderr, "window %s unknown to the server; looking for it again\n",
-                   window_.c_str());
-      window_ = FindWindow(pid_);
-      run = move();
-    }
-    ASSERT_TRUE(run.ok) << "mousemove to " << window_x << "," << window_y << ": " << run.err;
+    MovePointer(window_, window_x, window_y);
   }
   void MoveTo(const Placement& p, int x, int y) {
     PointerTo(p.window_x(x), p.window_y(y));
@@ -348,6 +406,19 @@ TEST_F(WindowScenario, PointerGoesOnFromWhereTheModulePutItAndStaysInItsRange) {
   PointerTo(1200, 900);
   EXPECT_EQ(Finish(), 5);
   EXPECT_EQ(Out(), (std::vector<std::string>{"pos 350 175", "pos 110 100", "pos 200 150"}));
+}
+
+// The window found is the program's for the whole run: the only one it ever
+// shows. (Drawing through OpenGL makes SDL replace its first window; shown,
+// that one could be found, and be gone by the time it was used.)
+TEST_F(WindowScenario, TheOnlyWindowEverShownIsTheOneThatStays) {
+  ShownWindows shown;
+  ASSERT_TRUE(shown.watching());
+  StartProbe("mouse step 0101 idle");
+  ASSERT_TRUE(WaitStep(0x0101));
+  EXPECT_EQ(shown.so_far(), std::vector<std::string>{window_});
+  ASSERT_TRUE(AskWindowToClose(std::stoul(window_)));
+  EXPECT_EQ(Finish(), 255);
 }
 
 // With the keyboard pointer off, the arrow keys are the module's too.
