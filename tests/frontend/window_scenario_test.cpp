@@ -66,19 +66,32 @@ union AnyXEvent {
   long pad[24];
 };
 
+// Xlib's own handler of an error the server answers ends the process, and
+// with it the test and what it would have said; this one keeps the error.
+bool x_error_seen = false;
+int KeepXError(void*, void*) {
+  x_error_seen = true;
+  return 0;
+}
+void KeepXErrors(void* x11) {
+  if (auto set = reinterpret_cast<void* (*)(int (*)(void*, void*))>(dlsym(x11, "XSetErrorHandler")))
+    set(KeepXError);
+}
+
 bool AskWindowToClose(unsigned long window) {
   constexpr int kClientMessage = 33;
   void* x11 = dlopen("libX11.so.6", RTLD_NOW);
   if (!x11) return false;
+  KeepXErrors(x11);
   auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
   auto intern =
       reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(x11, "XInternAtom"));
   auto send = reinterpret_cast<int (*)(void*, unsigned long, int, long, AnyXEvent*)>(
       dlsym(x11, "XSendEvent"));
-  auto flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+  auto sync = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
   auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
   bool sent = false;
-  if (open && intern && send && flush && close) {
+  if (open && intern && send && sync && close) {
     if (void* display = open(nullptr)) {
       AnyXEvent event{};
       event.client.type = kClientMessage;
@@ -86,8 +99,10 @@ bool AskWindowToClose(unsigned long window) {
       event.client.message_type = intern(display, "WM_PROTOCOLS", 0);
       event.client.format = 32;
       event.client.data[0] = long(intern(display, "WM_DELETE_WINDOW", 0));
+      x_error_seen = false;
       sent = send(display, window, 0, 0, &event) != 0;
-      flush(display);
+      sync(display, 0);
+      sent = sent && !x_error_seen;
       close(display);
     }
   }
@@ -103,6 +118,7 @@ class ShownWindows {
   ShownWindows() {
     x11_ = dlopen("libX11.so.6", RTLD_NOW);
     if (!x11_) return;
+    KeepXErrors(x11_);
     open_ = Load<void* (*)(const char*)>("XOpenDisplay");
     root_ = Load<unsigned long (*)(void*)>("XDefaultRootWindow");
     select_ = Load<int (*)(void*, unsigned long, long)>("XSelectInput");
