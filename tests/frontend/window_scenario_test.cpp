@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -226,6 +227,22 @@ class WindowScenario : public XSessionTest<WindowScenario> {
 
   bool WaitStep(uint16_t code, std::chrono::milliseconds limit = 20s) {
     return mv::test::WaitStep(dir_ / "comm", code, limit);
+  }
+  // Types the key, again every second, until the module marks one of these
+  // steps; whether it did.
+  bool KeyUntil(const std::string& key, std::initializer_list<uint16_t> taken) {
+    const auto step = [this] {
+      const std::string area = ReadFile(dir_ / "comm");
+      return area.size() >= 4 ? uint16_t(uint8_t(area[2]) | uint8_t(area[3]) << 8) : uint16_t(0);
+    };
+    const auto shows_taken = [&] {
+      return std::find(taken.begin(), taken.end(), step()) != taken.end();
+    };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      X("key " + key);
+      if (WaitUntil(shows_taken, 1s, 5ms)) return true;
+    }
+    return false;
   }
 
   void X(const std::string& xdotool_args) {
@@ -733,13 +750,14 @@ TEST_F(WindowScenario, LessonPlayedWithTheKeyboardAlone) {
       pointer.x_max = 640;
       pointer.y_max = 350;
     }
-    std::this_thread::sleep_for(1500ms);  // the prompt is up
-    X("key Return");
+    // The prompt and the scenes empty the keyboard before they wait, and the
+    // prompt marks no step while it waits: a key is given again until the
+    // step shows it taken. A scene reads its keys in order, so the first
+    // scene takes its Enter and leaves every Escape to the second.
+    if (!KeyUntil("Return", {0x191F})) return "the prompt took no Enter";
     if (!WaitStep(0x0A3C)) return "no first scene";
     X("key Return");
-    std::this_thread::sleep_for(300ms);
-    if (!WaitStep(0x0A3C)) return "no second scene";
-    X("key Escape");
+    if (!KeyUntil("Escape", {0x0C46, 0x0C49})) return "no verdict";
     if (!WaitStep(0x0C49)) return "no final wait";
     X("key BackSpace");
     const std::optional<int> status = Finish();
