@@ -285,10 +285,12 @@ inline bool WaitStep(const fs::path& comm_area, uint16_t code,
       limit, std::chrono::milliseconds(5));
 }
 
-// The program's window, once it is on the screen. The search is repeated
+// The program's window, once it is on the screen. SDL makes short-lived
+// windows at start; the program shows only the one it keeps, so a visible
+// window found is the program's for the whole run. The search is repeated
 // rather than left to xdotool's own waiting, which gives up with an X error
-// when a window it is looking at goes away meanwhile (SDL makes short-lived
-// ones at start); empty when the program ends first or the time runs out.
+// when a window it is looking at goes away meanwhile; empty when the program
+// ends first or the time runs out.
 inline std::string FindWindow(pid_t pid,
                               std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   const auto until = std::chrono::steady_clock::now() + limit;
