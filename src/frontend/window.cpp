@@ -492,7 +492,10 @@ bool WindowFrontEnd::open(std::string& error) {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
     scale = interactive::FitScale(usable.w, usable.h);
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Hidden until the way of drawing is settled: an OpenGL renderer replaces
+  // the window with one of its own, and a window shown before that would
+  // flash on the screen and go away, leaving its id to nobody.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // The lesson's name in the picture set's language.
   const std::string title = options_.window_title.empty() ? "MORVANEL" : options_.window_title;
@@ -530,6 +533,7 @@ bool WindowFrontEnd::open(std::string& error) {
     return false;
   }
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  SDL_ShowWindow(window_);
 
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -50,24 +51,48 @@ struct ClientMessageEvent {
   int format;
   long data[5];
 };
+struct MapEvent {
+  int type;
+  unsigned long serial;
+  int send_event;
+  void* display;
+  unsigned long event;
+  unsigned long window;
+  int override_redirect;
+};
 union AnyXEvent {
+  int type;
   ClientMessageEvent client;
+  MapEvent map;
   long pad[24];
 };
+
+// Xlib's own handler of an error the server answers ends the process, and
+// with it the test and what it would have said; this one keeps the error.
+bool x_error_seen = false;
+int KeepXError(void*, void*) {
+  x_error_seen = true;
+  return 0;
+}
+void KeepXErrors(void* x11) {
+  if (auto set = reinterpret_cast<void* (*)(int (*)(void*, void*))>(dlsym(x11, "XSetErrorHandler")))
+    set(KeepXError);
+}
 
 bool AskWindowToClose(unsigned long window) {
   constexpr int kClientMessage = 33;
   void* x11 = dlopen("libX11.so.6", RTLD_NOW);
   if (!x11) return false;
+  KeepXErrors(x11);
   auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
   auto intern =
       reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(x11, "XInternAtom"));
   auto send = reinterpret_cast<int (*)(void*, unsigned long, int, long, AnyXEvent*)>(
       dlsym(x11, "XSendEvent"));
-  auto flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+  auto sync = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
   auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
   bool sent = false;
-  if (open && intern && send && flush && close) {
+  if (open && intern && send && sync && close) {
     if (void* display = open(nullptr)) {
       AnyXEvent event{};
       event.client.type = kClientMessage;
@@ -75,14 +100,78 @@ bool AskWindowToClose(unsigned long window) {
       event.client.message_type = intern(display, "WM_PROTOCOLS", 0);
       event.client.format = 32;
       event.client.data[0] = long(intern(display, "WM_DELETE_WINDOW", 0));
+      x_error_seen = false;
       sent = send(display, window, 0, 0, &event) != 0;
-      flush(display);
+      sync(display, 0);
+      sent = sent && !x_error_seen;
       close(display);
     }
   }
   dlclose(x11);
   return sent;
 }
+
+// Every window shown on the screen from its start on, as the server tells a
+// client watching the root (as a window manager does). Watching begins before
+// the constructor returns, so nothing shown after it is missed.
+class ShownWindows {
+ public:
+  ShownWindows() {
+    x11_ = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11_) return;
+    KeepXErrors(x11_);
+    open_ = Load<void* (*)(const char*)>("XOpenDisplay");
+    root_ = Load<unsigned long (*)(void*)>("XDefaultRootWindow");
+    select_ = Load<int (*)(void*, unsigned long, long)>("XSelectInput");
+    sync_ = Load<int (*)(void*, int)>("XSync");
+    pending_ = Load<int (*)(void*)>("XPending");
+    next_ = Load<int (*)(void*, AnyXEvent*)>("XNextEvent");
+    close_ = Load<int (*)(void*)>("XCloseDisplay");
+    if (!open_ || !root_ || !select_ || !sync_ || !pending_ || !next_ || !close_) return;
+    display_ = open_(nullptr);
+    if (!display_) return;
+    constexpr long kSubstructureNotifyMask = 1L << 19;
+    select_(display_, root_(display_), kSubstructureNotifyMask);
+    sync_(display_, 0);
+  }
+  ~ShownWindows() {
+    if (display_) close_(display_);
+    if (x11_) dlclose(x11_);
+  }
+  ShownWindows(const ShownWindows&) = delete;
+  ShownWindows& operator=(const ShownWindows&) = delete;
+
+  bool watching() const { return display_ != nullptr; }
+
+  // The windows mapped so far, in order, as decimal ids (as xdotool gives them).
+  std::vector<std::string> so_far() {
+    constexpr int kMapNotify = 19;
+    sync_(display_, 0);
+    while (pending_(display_) > 0) {
+      AnyXEvent event{};
+      next_(display_, &event);
+      if (event.type == kMapNotify) shown_.push_back(std::to_string(event.map.window));
+    }
+    return shown_;
+  }
+
+ private:
+  template <typename Function>
+  Function Load(const char* name) {
+    return reinterpret_cast<Function>(dlsym(x11_, name));
+  }
+
+  void* x11_ = nullptr;
+  void* display_ = nullptr;
+  void* (*open_)(const char*) = nullptr;
+  unsigned long (*root_)(void*) = nullptr;
+  int (*select_)(void*, unsigned long, long) = nullptr;
+  int (*sync_)(void*, int) = nullptr;
+  int (*pending_)(void*) = nullptr;
+  int (*next_)(void*, AnyXEvent*) = nullptr;
+  int (*close_)(void*) = nullptr;
+  std::vector<std::string> shown_;
+};
 
 constexpr int kScale = 2;  // so the picture fills a 1280 x 960 window
 constexpr int kWindowW = 640 * kScale, kWindowH = 480 * kScale;
@@ -139,26 +228,28 @@ class WindowScenario : public XSessionTest<WindowScenario> {
   bool WaitStep(uint16_t code, std::chrono::milliseconds limit = 20s) {
     return mv::test::WaitStep(dir_ / "comm", code, limit);
   }
+  // Types the key, again every second, until the module marks one of these
+  // steps; whether it did.
+  bool KeyUntil(const std::string& key, std::initializer_list<uint16_t> taken) {
+    const auto step = [this] {
+      const std::string area = ReadFile(dir_ / "comm");
+      return area.size() >= 4 ? uint16_t(uint8_t(area[2]) | uint8_t(area[3]) << 8) : uint16_t(0);
+    };
+    const auto shows_taken = [&] {
+      return std::find(taken.begin(), taken.end(), step()) != taken.end();
+    };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      X("key " + key);
+      if (WaitUntil(shows_taken, 1s, 5ms)) return true;
+    }
+    return false;
+  }
 
   void X(const std::string& xdotool_args) {
     Xdotool(xdotool_args);
   }
-  // Moves the pointer over the program's window. Should the server call the
-  // window found unknown (seen, rarely, under load), the window is looked for
-  // again and the move made once more.
   void PointerTo(int window_x, int window_y) {
-    const auto move = [&] {
-      return RunX("xdotool mousemove --window " + window_ + " " + std::to_string(window_x) + " " +
-                  std::to_string(window_y));
-    };
-    XRun run = move();
-    if (!run.ok && run.err.find("BadWindow") != std::string::npos) {
-      std::fprintf(stderr, "window %s unknown to the server; looking for it again\n",
-                   window_.c_str());
-      window_ = FindWindow(pid_);
-      run = move();
-    }
-    ASSERT_TRUE(run.ok) << "mousemove to " << window_x << "," << window_y << ": " << run.err;
+    MovePointer(window_, window_x, window_y);
   }
   void MoveTo(const Placement& p, int x, int y) {
     PointerTo(p.window_x(x), p.window_y(y));
@@ -348,6 +439,19 @@ TEST_F(WindowScenario, PointerGoesOnFromWhereTheModulePutItAndStaysInItsRange) {
   PointerTo(1200, 900);
   EXPECT_EQ(Finish(), 5);
   EXPECT_EQ(Out(), (std::vector<std::string>{"pos 350 175", "pos 110 100", "pos 200 150"}));
+}
+
+// The window found is the program's for the whole run: the only one it ever
+// shows. (Drawing through OpenGL makes SDL replace its first window; shown,
+// that one could be found, and be gone by the time it was used.)
+TEST_F(WindowScenario, TheOnlyWindowEverShownIsTheOneThatStays) {
+  ShownWindows shown;
+  ASSERT_TRUE(shown.watching());
+  StartProbe("mouse step 0101 idle");
+  ASSERT_TRUE(WaitStep(0x0101));
+  EXPECT_EQ(shown.so_far(), std::vector<std::string>{window_});
+  ASSERT_TRUE(AskWindowToClose(std::stoul(window_)));
+  EXPECT_EQ(Finish(), 255);
 }
 
 // With the keyboard pointer off, the arrow keys are the module's too.
@@ -646,13 +750,14 @@ TEST_F(WindowScenario, LessonPlayedWithTheKeyboardAlone) {
       pointer.x_max = 640;
       pointer.y_max = 350;
     }
-    std::this_thread::sleep_for(1500ms);  // the prompt is up
-    X("key Return");
+    // The prompt and the scenes empty the keyboard before they wait, and the
+    // prompt marks no step while it waits: a key is given again until the
+    // step shows it taken. A scene reads its keys in order, so the first
+    // scene takes its Enter and leaves every Escape to the second.
+    if (!KeyUntil("Return", {0x191F})) return "the prompt took no Enter";
     if (!WaitStep(0x0A3C)) return "no first scene";
     X("key Return");
-    std::this_thread::sleep_for(300ms);
-    if (!WaitStep(0x0A3C)) return "no second scene";
-    X("key Escape");
+    if (!KeyUntil("Escape", {0x0C46, 0x0C49})) return "no verdict";
     if (!WaitStep(0x0C49)) return "no final wait";
     X("key BackSpace");
     const std::optional<int> status = Finish();

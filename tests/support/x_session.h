@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,14 +106,25 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chron
   }
 }
 
+// Starts a program (looked for on PATH when its name has no slash); in the
+// child, `prepare` sets up the descriptors, with system calls only, and says
+// whether it could. The program is killed should the test's process end
+// first: a test ended by its time limit or by an error must not leave a
+// program behind that holds a module's lock or a display.
+template <typename Prepare>
+pid_t StartChild(const std::vector<char*>& argv, char* const* env, Prepare prepare) {
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || !prepare()) _exit(127);
+  execvpe(argv[0], argv.data(), env);
+  _exit(127);
+}
+
 // Starts a program with standard output and error going to files; -1 when it
 // could not be started.
 inline pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
                    bool without_display = false) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -121,10 +132,11 @@ inline pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, co
   for (char** e = environ; *e; ++e)
     if (!without_display || std::string_view(*e).substr(0, 8) != "DISPLAY=") env.push_back(*e);
   env.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return StartChild(argv, env.data(), [&] {
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    return out_fd >= 0 && err_fd >= 0 && dup2(out_fd, 1) == 1 && dup2(err_fd, 2) == 2;
+  });
 }
 
 // The exit status; nothing when the program had to be killed after the limit.
@@ -166,10 +178,6 @@ class VirtualDisplay {
   std::string Start(const std::string& screen = "1600x1200x24") {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // Without -noreset the server resets whenever its last client leaves, and
     // refuses whoever connects meanwhile: the program starting while a
     // test's xdotool has just ended, which then finds no display.
@@ -179,11 +187,13 @@ class VirtualDisplay {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = StartChild(argv, environ, [&] {
+      const int null_fd = open("/dev/null", O_WRONLY);
+      return close(pipe_fds[0]) == 0 && null_fd >= 0 && dup2(null_fd, 2) == 2;
+    });
     close(pipe_fds[1]);
     std::string number;
-    if (spawned == 0)
+    if (pid_ > 0)
       for (char c = 0; read(pipe_fds[0], &c, 1) == 1 && c != '\n';) number += c;
     close(pipe_fds[0]);
     return number.empty() ? std::string() : ":" + number;
@@ -275,10 +285,12 @@ inline bool WaitStep(const fs::path& comm_area, uint16_t code,
       limit, std::chrono::milliseconds(5));
 }
 
-// The program's window, once it is on the screen. The search is repeated
+// The program's window, once it is on the screen. SDL makes short-lived
+// windows at start; the program shows only the one it keeps, so a visible
+// window found is the program's for the whole run. The search is repeated
 // rather than left to xdotool's own waiting, which gives up with an X error
-// when a window it is looking at goes away meanwhile (SDL makes short-lived
-// ones at start); empty when the program ends first or the time runs out.
+// when a window it is looking at goes away meanwhile; empty when the program
+// ends first or the time runs out.
 inline std::string FindWindow(pid_t pid,
                               std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   const auto until = std::chrono::steady_clock::now() + limit;
