@@ -13,6 +13,7 @@
 #include <immintrin.h>
 #endif
 
+#include "machine/cpu_features.h"
 #include "machine/file_watch.h"
 #include "machine/machine.h"
 #include "platform/adapter_state.h"
@@ -114,7 +115,7 @@ constexpr size_t kBlockReach = kBlockBytes + 16;
 constexpr size_t kMostOutputOfABlock = kBlockBytes / 2 * 63 + 32;
 
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  static const bool has = CpuHasAvx2AndBmi();
   return has;
 }
 
@@ -195,9 +196,7 @@ __attribute__((target("avx2,bmi"))) size_t DecodeBlocks(const uint8_t*& p_in, co
 constexpr size_t kMostOutputOfASqueezedBlock = kBlockBytes / 2 * 63 + 64 + 63;
 
 bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi") &&
-                          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+  static const bool has = CpuHasAvx512ByteKit();
   return has;
 }
 
@@ -685,9 +684,14 @@ bool kept_is_current(const std::string& name) {
 
 // Starts watching the file a name means before it is read; the host file it
 // watches, or none. Where a name lay is kept while its directory stays
-// watched and unchanged.
+// watched and unchanged. Watching begins at the second display: a picture
+// shown once gains nothing from it, and a run that shows only one picture
+// then sets up no watch at all.
 const std::filesystem::path* watch_before_reading(const std::string& name) {
-  if (!kit.watch) kit.watch = std::make_unique<FileWatch>();
+  if (!kit.watch) {
+    kit.watch = std::make_unique<FileWatch>();
+    return nullptr;
+  }
   const Dos& dos = machine().dos;
   const std::string key = dos.current_dir.native() + '/' + name;
   if (kit.watch->unchanged()) {
