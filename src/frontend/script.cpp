@@ -291,7 +291,9 @@ class ScriptFile::Lines {
 
  private:
   std::FILE* file_;
-  std::array<char, 16384> block_{};
+  // Not cleared: only what a read filled is looked at, and a short script
+  // then touches one page of it.
+  std::array<char, 16384> block_;
   size_t filled_ = 0, at_ = 0;
   int number_ = 0;
 };
