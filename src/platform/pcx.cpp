@@ -16,6 +16,7 @@
 #include "machine/cpu_features.h"
 #include "machine/file_watch.h"
 #include "machine/machine.h"
+#include "machine/zero_pages.h"
 #include "platform/adapter_state.h"
 
 namespace mv {
@@ -362,6 +363,15 @@ class RunLengthReader {
   uint8_t value_ = 0;
 };
 
+// Grows a buffer about to be written whole, its new pages taken at once.
+void GrowAtOnce(std::vector<uint8_t>& buffer, size_t size) {
+  if (buffer.capacity() < size) {
+    buffer.reserve(size);
+    PopulateForWriting(buffer.data(), size);
+  }
+  buffer.resize(size);
+}
+
 // Reads the named file, or the host file `resolved` names when it is known to
 // be what the name means.
 int16_t read_file(const std::string& name, const std::filesystem::path* resolved,
@@ -377,7 +387,7 @@ int16_t read_file(const std::string& name, const std::filesystem::path* resolved
   int error = dos.file_size(handle, size);
   uint32_t done = 0;
   if (error == doserr::kOk) {
-    data.resize(size_t(std::min(size, kMaxFileBytes)));
+    GrowAtOnce(data, size_t(std::min(size, kMaxFileBytes)));
     error = dos.read(handle, data.data(), uint32_t(data.size()), done);
     data.resize(done);
   }
@@ -626,7 +636,7 @@ int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int
     // Room beyond the picture lets the block decoders go on to its end,
     // where they may decode more than it holds.
     if (kept.lines.size() < bytes_needed + kDecodingRoom)
-      kept.lines.resize(bytes_needed + kDecodingRoom);
+      GrowAtOnce(kept.lines, bytes_needed + kDecodingRoom);
     RunLengthReader rle(kept.file.data() + kHeaderBytes, kept.file.data() + kept.file.size());
     const size_t row_bytes = size_t(h.planes) * h.bytes_per_line;
     size_t decoded = 0;
