@@ -1,5 +1,6 @@
 #include "frontend/headless.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -37,8 +38,8 @@ void HeadlessFrontEnd::sleep_ms(uint32_t ms) {
 }
 
 void HeadlessFrontEnd::step_code(uint16_t code) {
-  steps_since_previous_.set(code);
-  steps_since_current_.set(code);
+  for (std::vector<uint16_t>* steps : {&steps_since_previous_, &steps_since_current_})
+    if (std::find(steps->begin(), steps->end(), code) == steps->end()) steps->push_back(code);
 }
 
 const ScriptAction* HeadlessFrontEnd::due() {
@@ -72,8 +73,8 @@ void HeadlessFrontEnd::run_due_actions() {
 }
 
 void HeadlessFrontEnd::begin(const ScriptAction& action) {
-  steps_since_previous_ = steps_since_current_;
-  steps_since_current_.reset();
+  steps_since_previous_.swap(steps_since_current_);
+  steps_since_current_.clear();
   MouseDriver& mouse = machine_.mouse;
   switch (action.kind) {
     case ActionKind::kMove:
@@ -113,7 +114,9 @@ bool HeadlessFrontEnd::holds(const ScriptAction& action) {
     case ActionKind::kClick:
       return elapsed_ms < kClickHoldMs;
     case ActionKind::kWaitStep:
-      if (steps_since_previous_.test(action.step_code)) return false;
+      if (std::find(steps_since_previous_.begin(), steps_since_previous_.end(), action.step_code) !=
+          steps_since_previous_.end())
+        return false;
       if (elapsed_ms >= action.duration_ms) {
         const std::string where = "script line " + std::to_string(action.line) + ": ";
         throw HeadlessAbort{kExitWaitStepLimit, where + "step code " + Hex4(action.step_code) +

@@ -2,9 +2,9 @@
 // The headless front-end: no window, a virtual clock, input from a script,
 // screenshots as PNG files. Runs are deterministic: time moves 1 ms at every
 // input poll and by its argument at every delay.
-#include <bitset>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frontend/script.h"
 #include "machine/frontend.h"
@@ -67,9 +67,9 @@ class HeadlessFrontEnd : public FrontEnd {
   uint64_t used_up_at_ms_ = 0;
   uint8_t held_buttons_ = 0;
   // Step codes written since the action before the current one began, and
-  // since the current one began.
-  std::bitset<0x10000> steps_since_previous_;
-  std::bitset<0x10000> steps_since_current_;
+  // since the current one began, each once: the lesson writes few distinct ones.
+  std::vector<uint16_t> steps_since_previous_;
+  std::vector<uint16_t> steps_since_current_;
 };
 
 }  // namespace mv

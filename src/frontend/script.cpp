@@ -267,7 +267,9 @@ class ScriptFile::Lines {
     ++number_;
     for (;;) {
       if (at_ == filled_) {
-        filled_ = std::fread(block_.data(), 1, block_.size(), file_);
+        // A short read is the end (or a failure): reading on would only ask again.
+        filled_ = ended_ ? 0 : std::fread(block_.data(), 1, block_.size(), file_);
+        ended_ = filled_ < block_.size();
         at_ = 0;
         if (filled_ == 0) {
           if (std::ferror(file_)) return Result::kReadError;
@@ -291,8 +293,11 @@ class ScriptFile::Lines {
 
  private:
   std::FILE* file_;
-  std::array<char, 16384> block_{};
+  // Not cleared: only what a read filled is looked at, and a short script
+  // then touches one page of it.
+  std::array<char, 16384> block_;
   size_t filled_ = 0, at_ = 0;
+  bool ended_ = false;
   int number_ = 0;
 };
 
@@ -360,6 +365,8 @@ std::optional<std::string> LoadScript(const std::string& path, Script& out) {
   const fs::file_status status = fs::status(path, ec);
   std::FILE* file = fs::is_directory(status) ? nullptr : std::fopen(path.c_str(), "rb");
   if (!file) return "cannot read the script " + path;
+  // Read a block at a time already: a buffer of the stream's own would only copy.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   // Only a regular file can be read again from its start.
   const bool read_again = fs::is_regular_file(status);
   ScriptFile::Lines lines(file);

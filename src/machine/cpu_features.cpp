@@ -16,6 +16,10 @@ bool CpuHasAvx2() {
 bool CpuHasAvx2AndBmi() {
   return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1);
 }
+bool CpuHasAvx512ByteKit() {
+  return CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI) &&
+         CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(BMI2);
+}
 #elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 bool CpuHasAvx2() {
   return __builtin_cpu_supports("avx2");
@@ -23,11 +27,18 @@ bool CpuHasAvx2() {
 bool CpuHasAvx2AndBmi() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 }
+bool CpuHasAvx512ByteKit() {
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+}
 #else
 bool CpuHasAvx2() {
   return false;
 }
 bool CpuHasAvx2AndBmi() {
+  return false;
+}
+bool CpuHasAvx512ByteKit() {
   return false;
 }
 #endif

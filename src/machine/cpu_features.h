@@ -7,5 +7,7 @@ namespace mv {
 
 bool CpuHasAvx2();
 bool CpuHasAvx2AndBmi();
+// AVX-512 with byte and word elements and both byte-permute sets, and BMI2.
+bool CpuHasAvx512ByteKit();
 
 }  // namespace mv

@@ -195,6 +195,9 @@ struct Dos::OpenFile {
   // No replacement can be made beside the file (a host may leave a writable
   // file in a directory the program may not add to): written in place.
   bool in_place = false;
+  // The size the open saw, until the handle is used for anything else: asked
+  // at once, it is the size now.
+  std::optional<uint64_t> size_at_open;
 
   ~OpenFile() {
     if (stream) std::fclose(stream);
@@ -342,7 +345,9 @@ fs::path Dos::resolve(std::string_view dos_name) const {
 
 Dos::OpenFile* Dos::file_of(uint16_t handle) {
   auto it = files_.find(handle);
-  return it == files_.end() ? nullptr : it->second.get();
+  if (it == files_.end()) return nullptr;
+  it->second->size_at_open.reset();
+  return it->second.get();
 }
 
 int Dos::open_handles() const {
@@ -371,9 +376,10 @@ int Dos::open_resolved(const fs::path& path, OpenMode mode, uint16_t& handle, Li
   // a link where none may be and what is not a regular file); they say why
   // one did not. Only the read-only attribute is the program's own to check.
   uint32_t permissions = 0;
-  if (host_files::OpenExisting(path, for_writing, follow_link, fd, &permissions) == 0) {
+  uint64_t size = 0;
+  if (host_files::OpenExisting(path, for_writing, follow_link, fd, &permissions, &size) == 0) {
     if (!for_writing || (permissions & host_files::kOwnerWrite))
-      return attach(fd, path, mode, handle);
+      return attach(fd, path, mode, handle, size);
     host_files::Discard(fd, {});
     return doserr::kAccessDenied;
   }
@@ -445,7 +451,8 @@ int Dos::create_new(std::string_view name, uint16_t& handle) {
 }
 
 // Takes the host file open on fd and gives it the lowest free handle.
-int Dos::attach(int fd, const fs::path& path, OpenMode mode, uint16_t& handle) {
+int Dos::attach(int fd, const fs::path& path, OpenMode mode, uint16_t& handle,
+                std::optional<uint64_t> size) {
   uint16_t free_handle = kFirstFileHandle;
   while (files_.count(free_handle)) ++free_handle;
   errno = 0;
@@ -460,6 +467,7 @@ int Dos::attach(int fd, const fs::path& path, OpenMode mode, uint16_t& handle) {
   file->stream = stream;
   file->path = path;
   file->mode = mode;
+  file->size_at_open = size;
   files_[free_handle] = std::move(file);
   handle = free_handle;
   return doserr::kOk;
@@ -529,8 +537,14 @@ int Dos::seek(uint16_t handle, int64_t offset, int whence, uint64_t& position) {
 
 int Dos::file_size(uint16_t handle, uint64_t& size) {
   size = 0;
-  OpenFile* f = file_of(handle);
-  if (!f) return doserr::kInvalidHandle;
+  const auto it = files_.find(handle);
+  if (it == files_.end()) return doserr::kInvalidHandle;
+  if (const std::optional<uint64_t> known = it->second->size_at_open) {
+    size = *known;
+    it->second->size_at_open.reset();
+    return doserr::kOk;
+  }
+  OpenFile* f = it->second.get();
   // Streams are unbuffered: the host file's size is the stream's.
   return host_files::SizeOf(fileno(f->stream), size) == 0 ? doserr::kOk : doserr::kSeekError;
 }

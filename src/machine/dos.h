@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,7 +142,8 @@ class Dos {
  private:
   struct OpenFile;
   OpenFile* file_of(uint16_t handle);
-  int attach(int fd, const std::filesystem::path& path, OpenMode mode, uint16_t& handle);
+  int attach(int fd, const std::filesystem::path& path, OpenMode mode, uint16_t& handle,
+             std::optional<uint64_t> size = std::nullopt);
   int create_checks(std::string_view name, std::filesystem::path& path);
   void close_all();
   // The program's directory as DOS names it and as the host does, for the program_path they were

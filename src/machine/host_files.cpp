@@ -32,7 +32,7 @@ int Fail(int& fd) {
 }  // namespace
 
 int OpenExisting(const fs::path& path, bool for_writing, bool follow_link, int& fd,
-                 uint32_t* permissions) {
+                 uint32_t* permissions, uint64_t* size) {
   // Non-blocking, so a pipe with no writer or a device cannot hold the open;
   // the type is checked on what was opened, not on a name that may change.
   int flags = (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -47,8 +47,9 @@ int OpenExisting(const fs::path& path, bool for_writing, bool follow_link, int& 
     return kNotRegularFile;
   }
   if (permissions) *permissions = uint32_t(info.st_mode & 07777);
-  // The flags set at the open but O_NONBLOCK (F_SETFL leaves the access mode).
-  if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(fd);
+  if (size) *size = uint64_t(info.st_size);
+  // O_NONBLOCK stays: reads and writes of a regular file never wait for a
+  // peer, so it changes nothing for one.
   return 0;
 }
 

@@ -22,9 +22,9 @@ constexpr uint32_t kOwnerWrite = 0200;
 // Opens an existing regular file, for reading and writing or for reading only.
 // A pipe or device is refused without waiting for a peer; a final symbolic
 // link is followed only when follow_link is set. With permissions, tells the
-// opened file's permission bits.
+// opened file's permission bits; with size, its size at the open.
 int OpenExisting(const std::filesystem::path& path, bool for_writing, bool follow_link, int& fd,
-                 uint32_t* permissions = nullptr);
+                 uint32_t* permissions = nullptr, uint64_t* size = nullptr);
 
 // Makes the file, empty, for reading and writing; EEXIST when anything of the
 // name is there, a link included.

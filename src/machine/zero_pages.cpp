@@ -1,6 +1,7 @@
 #include "machine/zero_pages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -24,6 +25,19 @@ size_t PageSize() {
 #endif
 
 }  // namespace
+
+void PopulateForWriting(void* data, size_t length) {
+#if defined(MV_ZERO_PAGES_MAPPED) && defined(MADV_POPULATE_WRITE)
+  if (length == 0) return;
+  const uintptr_t page = PageSize();
+  const uintptr_t first = reinterpret_cast<uintptr_t>(data) / page * page;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(data) + length;
+  madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)length;
+#endif
+}
 
 ZeroPages::ZeroPages(size_t size) : data_(nullptr), size_(size), mapped_(false) {
 #ifdef MV_ZERO_PAGES_MAPPED

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "machine/cpu_features.h"
 #include "machine/machine.h"
 #include "platform/adapter_state.h"
 
@@ -285,7 +286,7 @@ void put_plane_row_words(uint8_t* d, const uint8_t* window, int shift, const uin
 #define MORVANEL_IMAGES_AVX2 1
 
 bool& avx2_in_use() {
-  static bool in_use = __builtin_cpu_supports("avx2");
+  static bool in_use = CpuHasAvx2();
   return in_use;
 }
 
@@ -1029,7 +1030,7 @@ void PutSprite(int x, int y, const void* colour, const void* mask) {
 
 bool UseWideImageKernels(bool wanted) {
 #ifdef MORVANEL_IMAGES_AVX2
-  return avx2_in_use() = wanted && __builtin_cpu_supports("avx2");
+  return avx2_in_use() = wanted && CpuHasAvx2();
 #else
   (void)wanted;
   return false;

@@ -13,8 +13,10 @@
 #include <immintrin.h>
 #endif
 
+#include "machine/cpu_features.h"
 #include "machine/file_watch.h"
 #include "machine/machine.h"
+#include "machine/zero_pages.h"
 #include "platform/adapter_state.h"
 
 namespace mv {
@@ -114,7 +116,7 @@ constexpr size_t kBlockReach = kBlockBytes + 16;
 constexpr size_t kMostOutputOfABlock = kBlockBytes / 2 * 63 + 32;
 
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  static const bool has = CpuHasAvx2AndBmi();
   return has;
 }
 
@@ -195,9 +197,7 @@ __attribute__((target("avx2,bmi"))) size_t DecodeBlocks(const uint8_t*& p_in, co
 constexpr size_t kMostOutputOfASqueezedBlock = kBlockBytes / 2 * 63 + 64 + 63;
 
 bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi") &&
-                          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+  static const bool has = CpuHasAvx512ByteKit();
   return has;
 }
 
@@ -363,6 +363,15 @@ class RunLengthReader {
   uint8_t value_ = 0;
 };
 
+// Grows a buffer about to be written whole, its new pages taken at once.
+void GrowAtOnce(std::vector<uint8_t>& buffer, size_t size) {
+  if (buffer.capacity() < size) {
+    buffer.reserve(size);
+    PopulateForWriting(buffer.data(), size);
+  }
+  buffer.resize(size);
+}
+
 // Reads the named file, or the host file `resolved` names when it is known to
 // be what the name means.
 int16_t read_file(const std::string& name, const std::filesystem::path* resolved,
@@ -378,7 +387,7 @@ int16_t read_file(const std::string& name, const std::filesystem::path* resolved
   int error = dos.file_size(handle, size);
   uint32_t done = 0;
   if (error == doserr::kOk) {
-    data.resize(size_t(std::min(size, kMaxFileBytes)));
+    GrowAtOnce(data, size_t(std::min(size, kMaxFileBytes)));
     error = dos.read(handle, data.data(), uint32_t(data.size()), done);
     data.resize(done);
   }
@@ -627,7 +636,7 @@ int16_t draw_kept(const Header& h, const DisplayType& display, int x, int y, int
     // Room beyond the picture lets the block decoders go on to its end,
     // where they may decode more than it holds.
     if (kept.lines.size() < bytes_needed + kDecodingRoom)
-      kept.lines.resize(bytes_needed + kDecodingRoom);
+      GrowAtOnce(kept.lines, bytes_needed + kDecodingRoom);
     RunLengthReader rle(kept.file.data() + kHeaderBytes, kept.file.data() + kept.file.size());
     const size_t row_bytes = size_t(h.planes) * h.bytes_per_line;
     size_t decoded = 0;
@@ -685,9 +694,14 @@ bool kept_is_current(const std::string& name) {
 
 // Starts watching the file a name means before it is read; the host file it
 // watches, or none. Where a name lay is kept while its directory stays
-// watched and unchanged.
+// watched and unchanged. Watching begins at the second display: a picture
+// shown once gains nothing from it, and a run that shows only one picture
+// then sets up no watch at all.
 const std::filesystem::path* watch_before_reading(const std::string& name) {
-  if (!kit.watch) kit.watch = std::make_unique<FileWatch>();
+  if (!kit.watch) {
+    kit.watch = std::make_unique<FileWatch>();
+    return nullptr;
+  }
   const Dos& dos = machine().dos;
   const std::string key = dos.current_dir.native() + '/' + name;
   if (kit.watch->unchanged()) {

@@ -1,6 +1,11 @@
 #include "frontend/script.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "support/scenario.h"
 
@@ -148,6 +153,34 @@ TEST(Script, LinesAreBoundedInLength) {
     Script script;
     EXPECT_EQ(LoadScript(c.path, script).value_or(""), c.error);
   }
+}
+
+// A script from a pipe arrives in pieces that do not end at lines or at the
+// reader's blocks; every line of it is taken, the last included.
+TEST(Script, AScriptFromAPipeIsTakenWhole) {
+  test::TempDir dir;
+  const std::string path = (dir / "pipe").string();
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::string text;
+  for (int i = 1; i <= 3000; ++i) text += "wait " + std::to_string(i) + "\n";
+  text += "wait 7";  // no newline at the end
+  std::thread writer([&] {
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t put = write(fd, text.data() + at, std::min<size_t>(999, text.size() - at));
+      if (put <= 0) break;
+      at += size_t(put);
+    }
+    close(fd);
+  });
+  Script script;
+  const std::optional<std::string> error = LoadScript(path, script);
+  writer.join();
+  EXPECT_EQ(error, std::nullopt);
+  ASSERT_EQ(script.actions.size(), 3001u);
+  EXPECT_EQ(script.actions.back().line, 3001);
+  EXPECT_EQ(script.actions[2999].line, 3000);
 }
 
 }  // namespace

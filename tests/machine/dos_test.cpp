@@ -223,6 +223,28 @@ TEST_F(DosTest, SixteenthOpenFileIsError4) {
   EXPECT_EQ(extra, handles[3]);  // the lowest free handle is taken again
 }
 
+// The size is known from the open until the handle is used: asked after a
+// write, it is the grown size, not the one the open saw.
+TEST_F(DosTest, FileSizeFollowsWritesAfterTheOpen) {
+  WriteHostFile("old.dat", "0123456789");
+  uint16_t h = 0;
+  ASSERT_EQ(dos().open("OLD.DAT", OpenMode::kReadWrite, h), 0);
+  uint64_t size = 0, position = 0;
+  ASSERT_EQ(dos().file_size(h, size), 0);
+  EXPECT_EQ(size, 10u);
+  ASSERT_EQ(dos().seek(h, 0, 2, position), 0);
+  uint32_t done = 0;
+  ASSERT_EQ(dos().write(h, "abcde", 5, done), 0);
+  ASSERT_EQ(dos().file_size(h, size), 0);
+  EXPECT_EQ(size, 15u);
+  ASSERT_EQ(dos().close(h), 0);
+  ASSERT_EQ(dos().open("OLD.DAT", OpenMode::kReadWrite, h), 0);
+  ASSERT_EQ(dos().write(h, "0123456789abcdefXY", 18, done), 0);
+  ASSERT_EQ(dos().file_size(h, size), 0);
+  EXPECT_EQ(size, 18u);
+  ASSERT_EQ(dos().close(h), 0);
+}
+
 TEST_F(DosTest, ReadWriteSeekRoundTrip) {
   WriteHostFile("old.dat", "previous contents");
   uint16_t h = 0;

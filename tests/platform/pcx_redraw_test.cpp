@@ -163,6 +163,9 @@ TEST(PcxRedraw, APictureChangedOnDiskIsDrawnAnewAtItsNextDisplay) {
     int16_t seen = 0;
     {
       Screen screen(dir);
+      // Shown twice first, so that the third display meets a picture
+      // already kept and watched.
+      ASSERT_EQ(PcxDisplay("PIC.PCX", 8, 8, 0), pcxerr::kOk);
       ASSERT_EQ(PcxDisplay("PIC.PCX", 8, 8, 0), pcxerr::kOk);
       before = std::make_unique<Planes>(screen.ega().planes);
       c.change(dir, target);
