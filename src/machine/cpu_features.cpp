@@ -1,6 +1,8 @@
 #include "machine/cpu_features.h"
 
-#if defined(__x86_64__) && defined(__has_include)
+// The C library's header is C with GCC's leave to use _Bool in C++, which
+// clang does not give; clang builds ask the compiler's check instead.
+#if defined(__x86_64__) && defined(__has_include) && !defined(__clang__)
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define MV_CPU_FEATURES_FROM_LIBC 1
