@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -124,13 +125,16 @@ Planes expected_after(Planes planes, const PcxFixture& f, int x, int y, int page
 }
 
 void expect_planes_equal(const Planes& expected, const Planes& actual) {
-  for (int p = 0; p < 4; ++p)
-    for (uint32_t i = 0; i < Ega::kPlaneSize; ++i)
-      if (expected[p][i] != actual[p][i]) {
-        ADD_FAILURE() << "plane " << p << " offset 0x" << std::hex << i << ": expected 0x"
-                      << int(expected[p][i]) << ", got 0x" << int(actual[p][i]);
-        return;
-      }
+  for (int p = 0; p < 4; ++p) {
+    const uint8_t* const want = expected[p].data();
+    const uint8_t* const got = actual[p].data();
+    // Compared whole first: the byte walk below only says where.
+    if (std::memcmp(want, got, Ega::kPlaneSize) == 0) continue;
+    const size_t i = size_t(std::mismatch(want, want + Ega::kPlaneSize, got).first - want);
+    ADD_FAILURE() << "plane " << p << " offset 0x" << std::hex << i << ": expected 0x"
+                  << int(want[i]) << ", got 0x" << int(got[i]);
+    return;
+  }
 }
 
 class PcxTest : public ::testing::Test {
@@ -360,16 +364,34 @@ TEST_F(PcxTest, DecodingAloneGivesWhatTheDisplayDraws) {
 // The plain reading of a run-length stream: up to n bytes out, a run carried
 // over line and plane ends, a count with no value after it drawing nothing.
 std::vector<uint8_t> ReferenceDecode(const std::vector<uint8_t>& data, size_t n) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i < data.size() && out.size() < n; ++i) {
+  std::vector<uint8_t> out(n);
+  size_t o = 0;
+  for (size_t i = 0; i < data.size() && o < n; ++i) {
     if ((data[i] & 0xC0) != 0xC0) {
-      out.push_back(data[i]);
+      out[o++] = data[i];
     } else if (i + 1 < data.size()) {
-      out.insert(out.end(), std::min<size_t>(data[i] & 0x3F, n - out.size()), data[i + 1]);
+      const size_t count = std::min<size_t>(data[i] & 0x3F, n - o);
+      std::memset(out.data() + o, data[i + 1], count);
+      o += count;
       ++i;
     }
   }
+  out.resize(o);
   return out;
+}
+
+// How many bytes the whole tokens of data[from, to) decode to.
+size_t DecodedLength(const std::vector<uint8_t>& data, size_t from, size_t to) {
+  size_t length = 0;
+  for (size_t i = from; i < to; ++i) {
+    if ((data[i] & 0xC0) != 0xC0) {
+      ++length;
+    } else {
+      length += data[i] & 0x3F;
+      ++i;  // the run's value
+    }
+  }
+  return length;
 }
 
 // Whole pictures are decoded many bytes at a time; the tokens that make that
@@ -424,8 +446,13 @@ TEST_F(PcxTest, WholePicturesDrawWhatAPlainDecoderReads) {
       for (size_t shift = 0; shift < 64; ++shift) {
         std::vector<uint8_t> data;
         for (size_t k = 0; k < shift; ++k) data.push_back(literal());
-        for (size_t i = 0; ReferenceDecode(data, kPictureBytes + 64).size() < kPictureBytes + 64;)
-          for (const size_t more = i + 64; i < more; ++i) c.token(data, i);
+        // Tokens are appended whole, so the decoded length grows token by token.
+        for (size_t i = 0, decoded = shift; decoded < kPictureBytes + 64;)
+          for (const size_t more = i + 64; i < more; ++i) {
+            const size_t from = data.size();
+            c.token(data, i);
+            decoded += DecodedLength(data, from, data.size());
+          }
         // Whole; for some shifts also cut at every alignment near the start,
         // the middle and the end.
         std::vector<size_t> cuts = {data.size()};
