@@ -14,7 +14,7 @@ test_packages=(
   clang googletest libgtest-dev libbenchmark-dev
   netpbm imagemagick xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
   strace
-  emscripten binaryen nodejs node-ws chromium
+  emscripten binaryen nodejs node-ws chromium npm
 )
 
 case "${1:-all}" in

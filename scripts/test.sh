@@ -8,6 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 # Everything: what running needs (./scripts/run.sh installs only that) and the tests' tool chain.
 "$root/scripts/deps.sh"
+# Test-only JavaScript for the browser tests, as pinned in its lock file.
+npm ci --prefix "$root/tests/web" --ignore-scripts --no-audit --no-fund --loglevel=error
 
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANEL_TESTS=ON \
   >/dev/null
