@@ -5,6 +5,7 @@ if(MORVANEL_WINDOW AND TARGET morvanel AND EXISTS ${PROJECT_SOURCE_DIR}/src/fron
   add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp
                               ${PROJECT_SOURCE_DIR}/src/frontend/window.cpp)
   target_link_libraries(window_probe PRIVATE morvanel_frontend SDL2::SDL2)
+  target_include_directories(window_probe PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(TARGET window_scenario_test)
     target_compile_definitions(window_scenario_test PRIVATE
       WINDOW_PROBE_BINARY="$<TARGET_FILE:window_probe>")
