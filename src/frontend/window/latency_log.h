@@ -1,5 +1,6 @@
 #pragma once
 // The window's measure of the delay from an input to the frame that shows it.
+// Included by the window front-end only.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -26,6 +26,19 @@ int OnXConnectionLost(Display* display) {
   return 0;
 }
 
+// SDL wakes its own event wait with a message to the window sent over a
+// second connection to the server; the server may take that message after the
+// window is gone, at the end of a run, and Xlib's default answer to the error
+// is to end the process with status 1. That one error is let pass; any other
+// goes on to the handler there was before. Set before SDL starts its video,
+// so that SDL keeps it under its own and puts it back when it ends.
+XErrorHandler g_previous_x_error_handler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return g_previous_x_error_handler ? g_previous_x_error_handler(display, error) : 0;
+}
+
 }  // namespace
 
 // Takes over Xlib's I/O error handler, when SDL draws through X. Xlib's
@@ -43,23 +56,6 @@ void CatchLostXConnection() {
       reinterpret_cast<decltype(g_x.set_exit_handler)>(dlsym(x11, "XSetIOErrorExitHandler"));
   set(&OnXConnectionLost);
 }
-
-// SDL wakes its own event wait with a message to the window sent over a
-// second connection to the server; the server may take that message after the
-// window is gone, at the end of a run, and Xlib's default answer to the error
-// is to end the process with status 1. That one error is let pass; any other
-// goes on to the handler there was before. Set before SDL starts its video,
-// so that SDL keeps it under its own and puts it back when it ends.
-namespace {
-
-XErrorHandler g_previous_x_error_handler = nullptr;
-
-int OnXError(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-  return g_previous_x_error_handler ? g_previous_x_error_handler(display, error) : 0;
-}
-
-}  // namespace
 
 void PassLateWakeUpErrors() {
   if (!SDL_getenv("DISPLAY")) return;
