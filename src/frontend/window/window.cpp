@@ -21,7 +21,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -38,6 +37,7 @@
 #include "frontend/window/picture_geometry.h"
 #include "frontend/headless/record.h"
 #include "frontend/interactive/shown_screen.h"
+#include "host/render_node.h"
 #include "host/stop_request.h"
 #include "frontend/window/window_surface.h"
 #include "machine/machine.h"
@@ -340,18 +340,6 @@ bool RastersInSoftware(SDL_Renderer* renderer) {
   const std::string_view renderer_name(reinterpret_cast<const char*>(name));
   for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
     if (renderer_name.find(software) != std::string_view::npos) return true;
-  return false;
-}
-
-// Whether the host has a GPU that a hardware renderer could draw with: a DRM
-// render node. Without one, an OpenGL renderer is a rasterizer on the CPU that
-// costs tens of megabytes and a dozen threads to load, only to be put aside
-// for drawing into the window's own buffer.
-bool HostHasRenderNode() {
-  std::error_code error;
-  for (std::filesystem::directory_iterator it("/dev/dri", error), end; !error && it != end;
-       it.increment(error))
-    if (it->path().filename().string().starts_with("renderD")) return true;
   return false;
 }
 
