@@ -118,8 +118,8 @@ class WebFrontEnd final : public FrontEnd {
   void tone(uint32_t hz) override { mv_page_tone(int(hz)); }
   void silence() override { mv_page_silence(); }
   void step_code(uint16_t code) override {
-    if (code == kVerdictStep) report_verdict();
     mv_page_step(code);
+    if (code == kVerdictStep) report_verdict();
   }
 
  private:
