@@ -74,7 +74,7 @@ function checkPackage(zip, into, site) {
 
 // From the title, or the board, to the verdict's final wait (or, declined,
 // to the next attempt).
-async function attempt(frame, items, { decline = false } = {}) {
+async function attempt(frame, items, { decline = false, unfinished = false } = {}) {
   if ((await frame.evaluate('morvanelPage.lastStep')) === 0x0c09) await frame.expectStep(0x0e13, () => frame.click(...kStart));
   for (let k = 0; k < items.length; ++k) {
     const [x, y, w, h] = kItems[items[k] - 1];
@@ -84,9 +84,12 @@ async function attempt(frame, items, { decline = false } = {}) {
     await frame.expectStep(k < 6 ? 0x1918 : 0x191c, () => frame.down('left'));
     await frame.up('left');
   }
+  if (unfinished) return;
   if (decline) {
+    const titles = await frame.stepCount(0x0c09);
     await frame.expectStep(0x1a1e, () => frame.down('right'));
     await frame.up('right');
+    await frame.waitStep(0x0c09, titles);
     return;
   }
   const scenes = await frame.stepCount(0x0a3c);
@@ -161,7 +164,7 @@ function printCalls(title, calls) {
 }
 
 async function moduleFiles(frame) {
-  const files = await frame.evaluate('(() => { const f = morvanelPage.moduleFiles(); const o = {}; for (const n in f) o[n] = Buffer ? 0 : 0; for (const n in f) o[n] = btoa(String.fromCharCode.apply(null, f[n])); return o; })()');
+  const files = await frame.evaluate('(() => { const f = morvanelPage.moduleFiles(); const o = {}; for (const n in f) o[n] = btoa(Array.from(f[n], (b) => String.fromCharCode(b)).join("")); return o; })()');
   const out = {};
   for (const [n, b64] of Object.entries(files)) out[n] = Buffer.from(b64, 'base64');
   return out;
@@ -244,10 +247,73 @@ async function moduleFiles(frame) {
       const consoleLines = tab.console.join('\n');
       assert.match(consoleLines, /MORVANEL\.ds \(8846 bytes\) did not fit/);
       packages['1.2'].cmi = await tab.evaluate('JSON.parse(JSON.stringify(runtime.cmi))');
+      packages['1.2'].files = await moduleFiles(frame);
       await browser.send('Target.closeTarget', { targetId: tab.targetId });
     }
-    console.log('SCORM 1.2: failed, then passed; ' + (Date.now() - t12) + ' ms');
-    process.exit(0);
+    console.log('SCORM 1.2: failed, then passed, then left: ' + (Date.now() - t12) + ' ms');
+
+    // --- SCORM 2004, a learner whose browser speaks Russian: the living pond,
+    // the poisoned one, a declined prompt, then the tab closed mid-attempt ---
+    const t2004 = Date.now();
+    {
+      const { tab, frame, logKey } = await openPlatform(browser, platform.origin, '2004', packages['2004'], { acceptLanguage: 'ru-RU,ru' });
+      await attempt(frame, kLiving);
+      await again(frame);
+      await attempt(frame, kPoisoned);
+      await again(frame);
+      await attempt(frame, kLiving, { decline: true });
+      await attempt(frame, [2], { unfinished: true });
+      const lastStep = await frame.evaluate('morvanelPage.lastStep');
+      packages['2004'].files = await moduleFiles(frame);
+      packages['2004'].cmi = await tab.evaluate('JSON.parse(JSON.stringify(runtime.cmi))');
+      await tab.send('Page.close');
+      const reader = await browser.newPage();
+      await navigate(reader, platform.origin + '/host.html');
+      const calls = await until(async () => {
+        const c = JSON.parse(await reader.evaluate(`localStorage.getItem(${JSON.stringify(logKey)})`) || '[]');
+        return c.some((x) => x.name === 'Terminate') && c;
+      }, 'Terminate once the tab is closed');
+      await browser.send('Target.closeTarget', { targetId: reader.targetId });
+      printCalls('SCORM 2004 calls:', calls);
+      checkCalls(calls, '2004', 64000);
+      assert.deepStrictEqual(sets(calls, 'cmi.completion_status'), ['incomplete', 'completed'], 'completion');
+      assert.deepStrictEqual(sets(calls, 'cmi.success_status'), ['passed'], 'success, kept after the poisoned pond');
+      assert.deepStrictEqual(sets(calls, 'cmi.score.raw'), ['100'], 'the best score');
+      assert.deepStrictEqual(sets(calls, 'cmi.score.scaled'), ['1']);
+      const inter = interactions(calls);
+      assert.deepStrictEqual(inter.map((i) => [i.id, i.type, i.learner_response, i.result]), [
+        ['attempt-1', 'choice', kLiving.map((k) => kIds[k - 1]).join('[,]'), 'correct'],
+        ['attempt-2', 'choice', kPoisoned.map((k) => kIds[k - 1]).join('[,]'), 'incorrect']], 'one interaction per verdict');
+      assert.strictEqual(inter[0].description, '{lang=ru}Щука, Карась, Дафнии, Речной рак, Тростник, Кувшинка, Зелёные водоросли');
+      for (const i of inter) assert.match(i.timestamp, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d\dZ$/);
+      assert.deepStrictEqual(sets(calls, 'cmi.location').slice(-1), [lastStep.toString(16).toUpperCase().padStart(4, '0')], 'the last step code');
+      assert.ok(!tab.console.some((l) => /did not fit/.test(l)), 'everything fits 64,000 characters');
+    }
+    console.log('SCORM 2004: passed, stays passed after a poisoned pond, a declined prompt adds nothing, a closed tab terminates: ' + (Date.now() - t2004) + ' ms');
+
+    // --- another computer: the platform's data resumes, the files come back ---
+    const tResume = Date.now();
+    await browser.close();
+    browser = await Browser.launch({ width: 800, height: 600 });
+    for (const edition of ['1.2', '2004']) {
+      const pkg = packages[edition];
+      const data = JSON.parse(JSON.stringify(pkg.cmi));
+      if (edition === '1.2') data.core.entry = 'resume';
+      else data.entry = 'resume';
+      const { tab, frame } = await openPlatform(browser, platform.origin, edition, pkg, { data });
+      const files = await moduleFiles(frame);
+      const expected = { ...pkg.files };
+      // SCORM 1.2 could not carry the snapshot: this computer's empty one is there.
+      if (edition === '1.2') expected['MORVANEL.ds'] = Buffer.alloc(0);
+      assert.deepStrictEqual(Object.keys(files).sort(), Object.keys(expected).sort(), edition + ': the files resumed');
+      for (const name of Object.keys(expected)) assert.ok(files[name].equals(expected[name]), edition + ': ' + name + ' byte for byte');
+      if (edition === '2004') assert.ok(files['MORVANEL.ds'].equals(before['MORVANEL.ds']), 'the snapshot from the first computer');
+      const calls = await tab.evaluate('calls');
+      assert.ok(calls.some((c) => /GetValue$/.test(c.name) && /entry$/.test(c.args[0]) && c.result === 'resume'), 'entry resume read');
+      for (const c of calls) assert.strictEqual(c.error, '0', JSON.stringify(c));
+      await browser.send('Target.closeTarget', { targetId: tab.targetId });
+    }
+    console.log('resume on another computer: the module files back byte for byte: ' + (Date.now() - tResume) + ' ms');
   } finally {
     await browser.close();
     for (const s of servers) s.close();
