@@ -98,17 +98,15 @@
     } catch (error) {
       threw = error;
     }
-    let code = '0';
+    let code = 'exception';
     try {
       code = String(api[v.lastError]());
-    } catch (error) {
-      code = threw ? 'exception' : '0';
-    }
+    } catch (error) {}
     const ok = !threw && code === '0' && String(value) !== 'false';
     if (!ok) {
       let text = '';
       try {
-        text = code !== 'exception' ? String(api[v.errorString](code)) : String(threw);
+        text = threw ? String(threw.message || threw) : String(api[v.errorString](code));
       } catch (error) {}
       console.warn('morvanel: the platform refused ' + method + '(' + args.map((a) => JSON.stringify(String(a)).slice(0, 80)).join(', ') +
         '): error ' + code + (text ? ' (' + text + ')' : ''));

@@ -3,8 +3,10 @@
 // site; then attempts played through the page with pointer events, in SCORM
 // 1.2 (a dying pond, then the living one, then leaving) and in 2004 (the
 // living pond, the poisoned one, a declined prompt, then the tab closed in
-// the middle of an attempt), with every call the page made checked; last, a
-// second launch on another computer resumes and gets the module's files back.
+// the middle of an attempt), with every call the page made checked; then a
+// second launch on another computer resumes and gets the module's files back;
+// without a platform the page says so once, and a platform that fails every
+// call does not stop the lesson.
 //
 // node scorm_test.js SITE_DIR HOST_TOOL NODE_MODULES PICTURES_DIR
 // (the zips lie beside SITE_DIR; MORVANEL_SCORM_LOG=1 prints the calls)
@@ -106,7 +108,7 @@ async function again(frame) {
   await frame.up('left');
 }
 
-async function openPlatform(browser, origin, edition, pkg, { data = null, acceptLanguage = null } = {}) {
+async function openPlatform(browser, origin, edition, pkg, { data = null, acceptLanguage = null, broken = false } = {}) {
   const tab = await browser.newPage();
   if (acceptLanguage) {
     const { userAgent } = await browser.send('Browser.getVersion');
@@ -115,7 +117,7 @@ async function openPlatform(browser, origin, edition, pkg, { data = null, accept
   const logKey = 'calls-' + edition + '-' + Date.now();
   await navigate(tab, origin + '/host.html');
   const launch = pkg.launch;
-  await tab.evaluate(`launch(${JSON.stringify(edition)}, ${JSON.stringify(pkg.dir + '/' + launch)}, ${JSON.stringify(data)}, ${JSON.stringify(logKey)})`);
+  await tab.evaluate(`launch(${JSON.stringify(edition)}, ${JSON.stringify(pkg.dir + '/' + launch)}, ${JSON.stringify(data)}, ${JSON.stringify(logKey)}, ${broken})`);
   // The frame's own context only once its page runs.
   await until(() => tab.evaluate('(() => { const w = document.getElementById("lesson").contentWindow; return !!(w.morvanelPage && w.morvanelPage.started); })()'),
     'the lesson to start in its frame');
@@ -219,6 +221,17 @@ async function moduleFiles(frame) {
       await browser.send('Target.closeTarget', { targetId: tab.targetId });
     }
 
+    // Without a platform the page runs on its own and says so once.
+    {
+      const tab = await browser.newPage();
+      const page = new LessonPage(tab);
+      await navigate(tab, platform.origin + '/p12/index.html?scorm=1.2&lang=en');
+      await page.waitStep(0x0c09);
+      assert.deepStrictEqual(tab.console.filter((l) => /platform|SCORM/.test(l)),
+        ['morvanel: no learning platform\'s SCORM runtime found; the lesson runs on its own']);
+      await browser.send('Target.closeTarget', { targetId: tab.targetId });
+    }
+
     // --- SCORM 1.2: a dying pond, then the living one, then leaving ---
     const t12 = Date.now();
     {
@@ -249,6 +262,11 @@ async function moduleFiles(frame) {
       packages['1.2'].cmi = await tab.evaluate('JSON.parse(JSON.stringify(runtime.cmi))');
       packages['1.2'].files = await moduleFiles(frame);
       await browser.send('Target.closeTarget', { targetId: tab.targetId });
+      // Hidden for good after its end: nothing more is called.
+      const reader = await browser.newPage();
+      await navigate(reader, platform.origin + '/host.html');
+      assert.strictEqual(JSON.parse(await reader.evaluate(`localStorage.getItem(${JSON.stringify(logKey)})`)).length, calls.length, 'calls after the tab closed');
+      await browser.send('Target.closeTarget', { targetId: reader.targetId });
     }
     console.log('SCORM 1.2: failed, then passed, then left: ' + (Date.now() - t12) + ' ms');
 
@@ -314,6 +332,16 @@ async function moduleFiles(frame) {
       await browser.send('Target.closeTarget', { targetId: tab.targetId });
     }
     console.log('resume on another computer: the module files back byte for byte: ' + (Date.now() - tResume) + ' ms');
+
+    // A platform whose every call fails does not stop the lesson.
+    {
+      const { tab, frame } = await openPlatform(browser, platform.origin, '2004', packages['2004'], { broken: true });
+      await attempt(frame, kLiving);
+      assert.ok((await tab.evaluate('calls')).some((c) => c.name === 'SetValue' && c.result === 'threw'), 'the calls were made');
+      assert.ok(tab.console.some((l) => /the platform refused SetValue/.test(l)), 'the refusals in the console');
+      await browser.send('Target.closeTarget', { targetId: tab.targetId });
+    }
+    console.log('a platform that fails every call: the attempt played to its verdict');
   } finally {
     await browser.close();
     for (const s of servers) s.close();
