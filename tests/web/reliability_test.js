@@ -87,6 +87,17 @@ function hostFiles(work, entries) {
   return fs.readFileSync(file);
 }
 
+// A frame of another origin (a sandboxed one has an opaque origin) runs
+// apart from its page: its own session.
+async function frameSession(browser, tab, urlPrefix) {
+  const target = await until(async () => (await browser.send('Target.getTargets')).targetInfos
+    .find((t) => t.type === 'iframe' && t.url.startsWith(urlPrefix)), 'the frame at ' + urlPrefix);
+  const { sessionId } = await browser.send('Target.attachToTarget', { targetId: target.targetId, flatten: true });
+  const session = new tab.constructor(browser, sessionId);
+  await session.send('Runtime.enable');
+  return session;
+}
+
 // --- 13: two tabs of one store ------------------------------------------------
 async function twoTabs(browser, work) {
   const site = await serveWithHeaders(siteCopy(work, 'site'));
@@ -160,6 +171,8 @@ async function hostLink(browser, work) {
 <iframe id="lesson" src="${lesson.origin}/index.html?host=wait&lang=en" width="640" height="400"></iframe>
 <iframe id="other" src="${other.origin}/other.html"></iframe>
 <script>${listener}
+  // Focused long before the key the test presses, which is then not taken for a focusing one.
+  document.getElementById('lesson').addEventListener('load', (e) => e.target.focus());
   window.addEventListener('message', (e) => {
     if (e.data.type === 'morvanel:ready') e.source.postMessage({ type: 'morvanel:start' }, e.origin);
   });
@@ -211,7 +224,7 @@ async function failures(browser, work) {
         fs.writeFileSync(path.join(frames, name.replace(/ /g, '-') + '.html'), `<!doctype html>
 <iframe sandbox="allow-scripts" src="${origin}/index.html?lang=${lang}" width="640" height="400"></iframe>`);
         await navigate(tab, framer.origin + '/' + name.replace(/ /g, '-') + '.html');
-        page = new LessonPage(tab, origin);
+        page = new LessonPage(await frameSession(browser, tab, origin));
       } else {
         await navigate(tab, url);
       }

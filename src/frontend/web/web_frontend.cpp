@@ -19,6 +19,7 @@
 #include "frontend/key_map.h"
 #include "frontend/keyboard_pointer.h"
 #include "frontend/shown_screen.h"
+#include "frontend/stop_request.h"
 #include "frontend/web/dom_key_codes.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
@@ -69,6 +70,7 @@ enum PageEventKind : int32_t {
   kKeyUp = 5,
   kFocus = 6,
   kBlur = 7,
+  kStop = 8,  // another tab takes the lesson over
 };
 enum PageModifier : int32_t {
   kShift = 1,
@@ -266,6 +268,9 @@ void WebFrontEnd::translate(const PageEvent& event, std::string_view code) {
       keyboard_pointer_.release_all(t, pointer_events_);
       queue_pointer_events();
       sequencer_.push(HostEvent::FocusLost(t));
+      break;
+    case kStop:
+      RequestStop();
       break;
     default:
       break;
