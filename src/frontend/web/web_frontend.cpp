@@ -18,8 +18,8 @@
 #include "frontend/interactive/input_sequencing.h"
 #include "frontend/interactive/interactive_loop.h"
 #include "frontend/interactive/shown_screen.h"
-#include "host/stop_request.h"
 #include "frontend/web/dom_key_codes.h"
+#include "host/stop_request.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 
