@@ -294,6 +294,8 @@
   const allowedOrigins = new Set();
   let host = null;
   let lastStep = 0;
+  // A start asked for (by the address or the host), and the module started.
+  let startAsked = false;
   let started = false;
   let exitStatus = null;
 
@@ -353,13 +355,12 @@
     try {
       if (type === 'start') {
         // All of it is checked before any of it is used.
-        if (started) throw new Error('the lesson has started already');
+        if (startAsked) throw new Error('the lesson has started already');
         if (data.tail !== undefined && typeof data.tail !== 'string') throw new Error('tail is not text');
         if (data.tail !== undefined && data.tail.length > kLongestTail)
           throw new Error('tail is longer than ' + kLongestTail + ' characters');
         if (data.files !== undefined && data.files !== null) checkFiles(data.files);
-        if (data.files) putFiles(data.files);
-        start(data.tail !== undefined ? data.tail : params.get('tail') || '');
+        start(data.tail !== undefined ? data.tail : params.get('tail') || '', data.files);
       } else if (type === 'get-files') {
         tellHost({ type: 'files', files: moduleFiles() });
       } else {
@@ -406,19 +407,27 @@
     return started && exitStatus === null;
   }
 
-  function start(tail) {
-    if (leaving) return;
-    started = true;
+  // Starts the module once this tab holds the store, with the store's files
+  // as they are then and the host's over them.
+  function start(tail, files) {
+    startAsked = true;
     const lang = pictureLanguage();
     document.documentElement.lang = lang;
     const args = ['--chdir', '/pictures/' + lang, '--module-dir', kModuleDir];
     if (params.get('keyboard-pointer') === 'off') args.push('--no-keyboard-pointer');
     args.push('--');
     if (tail) args.push(tail);
-    persist().then(() => {
-      tellHost({ type: 'started' });
-      Module.callMain(args);
-    });
+    takeStore()
+      .then(() => {
+        if (files) putFiles(files);
+        return persist();
+      })
+      .then(() => {
+        if (leaving) return;
+        started = true;
+        tellHost({ type: 'started' });
+        Module.callMain(args);
+      });
   }
 
   // What the program's status says to the learner, beyond the picture.
@@ -449,7 +458,7 @@
   // would, and once the files are stored the other tab has them.
   function giveUp() {
     leaving = true;
-    const stopped = running()
+    const stopped = started
       ? new Promise((resolve) => {
         afterEnd = resolve;
         push(Kind.stop, 0, 0, 0);
@@ -458,6 +467,32 @@
     return stopped.then(() => notice.show('The lesson goes on in another tab.', { lang: lessonLanguage() }));
   }
 
+  // Reads the store as it is now into the module's directory.
+  async function readStore() {
+    const files = await store.load();
+    for (const name of Module.FS.readdir(kModuleDir))
+      if (kModuleFileName.test(name)) Module.FS.unlink(kModuleDir + '/' + name);
+    for (const [name, bytes] of Object.entries(files))
+      if (kModuleFileName.test(name)) Module.FS.writeFile(kModuleDir + '/' + name, bytes);
+  }
+
+  // The page shows the stored files from its start; it writes them only
+  // once it holds the store.
+  async function openStore() {
+    try {
+      store = await morvanelStore.open((name) => kModuleFileName.test(name));
+      store.onFailure = saveFailed;
+      await readStore();
+    } catch (error) {
+      store = null;
+      if (error && error.name === 'QuotaExceededError') return saveFailed(error);
+      console.warn('morvanel: the browser keeps no files for this page:', error);
+      notice.show('This browser does not let the lesson keep its files: nothing will be saved.', { lang: lessonLanguage() });
+    }
+  }
+
+  // Waits until this tab holds the store (another tab may have it: the
+  // learner is asked), then reads it afresh.
   async function takeStore() {
     try {
       releaseStore = await morvanelStore.hold({
@@ -473,18 +508,7 @@
     } catch (error) {
       console.warn('morvanel: no tab can hold the store here:', error);
     }
-    try {
-      const opened = await morvanelStore.open((name) => kModuleFileName.test(name));
-      const files = await opened.load();
-      for (const [name, bytes] of Object.entries(files))
-        if (kModuleFileName.test(name)) Module.FS.writeFile(kModuleDir + '/' + name, bytes);
-      opened.onFailure = saveFailed;
-      store = opened;
-    } catch (error) {
-      if (error && error.name === 'QuotaExceededError') return saveFailed(error);
-      console.warn('morvanel: the browser keeps no files for this page:', error);
-      notice.show('This browser does not let the lesson keep its files: nothing will be saved.', { lang: lessonLanguage() });
-    }
+    if (store) await readStore().catch((error) => console.warn('morvanel: the stored files could not be read:', error));
   }
 
   // Runs of the same code count once, as in a trace.
@@ -528,6 +552,7 @@
   };
   window.morvanelPage = page;
 
+
   // --- loading ------------------------------------------------------------------
   // A lesson that cannot load says why, instead of leaving a black page.
   let runtimeUp = false;
@@ -570,7 +595,7 @@
   window.addEventListener('message', onEarlyMessage);
   Promise.all([readSettings(), runtime]).then(() => {
     runtimeUp = true;
-    return takeStore();
+    return openStore();
   }).then(() => {
     window.removeEventListener('message', onEarlyMessage);
     window.addEventListener('message', onMessage);
@@ -578,6 +603,6 @@
     tellHost({ type: 'ready', waiting: waitForHost });
     early.forEach(onMessage);
     early = null;
-    if (!waitForHost && !started) start(params.get('tail') || '');
+    if (!waitForHost && !startAsked) start(params.get('tail') || '');
   });
 })();
