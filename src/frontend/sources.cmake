@@ -24,7 +24,10 @@ add_library(morvanel_frontend STATIC
   ${CMAKE_CURRENT_LIST_DIR}/run_lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/start_directories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stop_request.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/messages.cpp
+  ${MORVANEL_MESSAGES_SOURCE}
 )
+add_dependencies(morvanel_frontend morvanel_messages)
 if(EMSCRIPTEN)
   target_link_libraries(morvanel_frontend PUBLIC morvanel_core)
 elseif(UNIX AND NOT APPLE)
