@@ -432,7 +432,7 @@ TEST(ArtgenCatalogue, MissingAndFuzzyMessagesStayEnglishAndAreListed) {
   const mv::test::RunResult run =
       Artgen({"--lang", "xx", "--po", (dir / "po").string(), (dir / "out").string()});
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_NE(run.err.find("xx: 118 messages are not translated"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("xx: 119 messages are not translated"), std::string::npos) << run.err;
   for (const char* listed :
        {"\"The Living Pond\"", "\"Exit\"", "\"Pike\"", "\"Perch\" (board label)"})
     EXPECT_NE(run.err.find(std::string("\n  ") + listed + "\n"), std::string::npos) << listed;
