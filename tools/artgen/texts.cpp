@@ -150,7 +150,7 @@ Texts EnglishTexts() {
        {N_("Right button or Esc"), N_("straight to the verdict")}},
       {"esk2.pcx",
        N_("What next?"),
-       {N_("Left button or Enter"), N_("try again from the start")},
+       {N_("Left button or Enter"), N_("choose seven again")},
        // TRANSLATORS: one click here ends the lesson and closes its window.
        {N_("Right button or Esc"), N_("end the lesson and close it")}},
   };
