@@ -5,18 +5,17 @@
 'use strict';
 
 (function () {
-  // The page's sentences by their English text, for each language the site
-  // has pictures for; a sentence not translated stays English.
-  const kTranslations = {};
+  // The program's own messages (messages.js, made from po/messages): every
+  // language complete, English where a translation is missing.
+  const messages = window.morvanelMessages || {};
 
-  function sentence(english, lang) {
-    const own = kTranslations[lang];
-    return (own && own[english]) || english;
+  // The message named id in lang; English when lang has none.
+  function sentence(id, lang) {
+    return (messages[lang] && messages[lang][id]) || (messages.en && messages.en[id]) || id;
   }
 
-  // The languages the page can speak, the lesson's first.
   function languages() {
-    return ['en'].concat(Object.keys(kTranslations));
+    return Object.keys(messages);
   }
 
   let element = null;
@@ -33,12 +32,12 @@
     document.body.appendChild(element);
   }
 
-  // english: the sentence; detail: a line for whoever runs the site, as it
-  // came (the program's own message, say); action: { label, run } for a button.
-  function show(english, { lang = 'en', detail = '', action = null } = {}) {
+  // id: the message; detail: a line for whoever runs the site, as it came
+  // (the program's own message, say); action: { label (a message), run } for a button.
+  function show(id, { lang = 'en', detail = '', action = null } = {}) {
     if (!element) build();
     element.lang = lang;
-    element.querySelector('.notice-text').textContent = sentence(english, lang);
+    element.querySelector('.notice-text').textContent = sentence(id, lang);
     element.querySelector('.notice-detail').textContent = detail;
     const old = element.querySelector('button');
     if (old) old.remove();

@@ -240,7 +240,7 @@
     console.warn('morvanel: the module\'s files could not be stored:', error);
     if (saveFailureTold) return;
     saveFailureTold = true;
-    notice.show('Saving failed: the browser did not keep the lesson\'s files.', { lang: lessonLanguage() });
+    notice.show('page save failed', { lang: lessonLanguage() });
   }
 
   function moduleFiles() {
@@ -432,8 +432,8 @@
 
   // What the program's status says to the learner, beyond the picture.
   const kStatusSentences = {
-    2: 'The lesson could not start: it was given parameters it does not take.',
-    70: 'The lesson stopped because of an internal error.',
+    2: 'page bad start',
+    70: 'page internal error',
   };
 
   function ended(status) {
@@ -464,7 +464,7 @@
         push(Kind.stop, 0, 0, 0);
       })
       : persist();
-    return stopped.then(() => notice.show('The lesson goes on in another tab.', { lang: lessonLanguage() }));
+    return stopped.then(() => notice.show('page moved', { lang: lessonLanguage() }));
   }
 
   // Reads the store as it is now into the module's directory.
@@ -487,7 +487,7 @@
       store = null;
       if (error && error.name === 'QuotaExceededError') return saveFailed(error);
       console.warn('morvanel: the browser keeps no files for this page:', error);
-      notice.show('This browser does not let the lesson keep its files: nothing will be saved.', { lang: lessonLanguage() });
+      notice.show('page saves off', { lang: lessonLanguage() });
     }
   }
 
@@ -498,9 +498,9 @@
       releaseStore = await morvanelStore.hold({
         waiting: (ask) => {
           let asked = false;
-          notice.show('The lesson is open in another tab of this browser.', {
+          notice.show('page tab elsewhere', {
             lang: lessonLanguage(),
-            action: { label: 'Continue here', run: () => { if (!asked) { asked = true; notice.hide(); ask(); } } },
+            action: { label: 'page continue here', run: () => { if (!asked) { asked = true; notice.hide(); ask(); } } },
           });
         },
         onAsked: giveUp,
@@ -560,11 +560,11 @@
   function loadFailed(reason) {
     if (runtimeUp || loadFailureTold) return;
     loadFailureTold = true;
-    let english = 'The lesson did not load. Reload the page to try again.';
-    if (location.protocol === 'file:') english = 'The lesson must be opened from a web server, not as a file.';
-    else if (window.origin === 'null') english = 'The lesson cannot run in this frame: the frame does not let it load its files.';
-    else if (/morvanel\.data/.test(String(reason))) english = 'The lesson\'s pictures did not load. Reload the page to try again.';
-    notice.show(english, { lang: lessonLanguage(), detail: String(reason) });
+    let message = 'page not loaded';
+    if (location.protocol === 'file:') message = 'page file';
+    else if (window.origin === 'null') message = 'page sandboxed';
+    else if (/morvanel\.data/.test(String(reason))) message = 'page no pictures';
+    notice.show(message, { lang: lessonLanguage(), detail: String(reason) });
   }
   // Errors while loading, also of the page's own files (seen while they capture).
   window.addEventListener('error', (e) => {

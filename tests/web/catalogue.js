@@ -1,54 +1,37 @@
-// The translations of po/, read as gettext writes them, for tests that check
-// what the page says in a language.
+// The program's own messages of po/messages, read as gettext writes them,
+// for tests that check what the page says in a language.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
 
-const kPo = path.resolve(__dirname, '../../po');
-const catalogues = new Map();
+const kMessages = path.resolve(__dirname, '../../po/messages');
 
 function unquote(line) {
   return JSON.parse(line.slice(line.indexOf('"')));
 }
 
-// Every catalogue of the language, in po/ and its folders: msgid to msgstr
-// (with its context, as "context\u0004msgid").
-function catalogue(lang) {
-  if (catalogues.has(lang)) return catalogues.get(lang);
-  const entries = new Map();
-  const files = [];
-  for (const entry of fs.readdirSync(kPo, { withFileTypes: true })) {
-    if (entry.isFile() && entry.name === lang + '.po') files.push(path.join(kPo, entry.name));
-    if (entry.isDirectory() && fs.existsSync(path.join(kPo, entry.name, lang + '.po'))) files.push(path.join(kPo, entry.name, lang + '.po'));
+// One entry of a catalogue: msgctxt, msgid and msgstr, each of one or more
+// quoted pieces.
+function paragraph(block) {
+  const entry = {};
+  let field = null;
+  for (const line of block.split('\n')) {
+    const m = /^(msgctxt|msgid|msgstr) /.exec(line);
+    if (m) field = m[1];
+    if (m || (line.startsWith('"') && field)) entry[field] = (m ? '' : entry[field]) + unquote(line);
   }
-  // One entry a paragraph: its flags, then msgctxt, msgid and msgstr, each
-  // of one or more quoted pieces.
-  for (const file of files) {
-    for (const block of fs.readFileSync(file, 'utf8').split(/\n\s*\n/)) {
-      const entry = {};
-      let field = null;
-      let fuzzy = false;
-      for (const line of block.split('\n')) {
-        if (line.startsWith('#,') && line.includes('fuzzy')) fuzzy = true;
-        const m = /^(msgctxt|msgid|msgstr) /.exec(line);
-        if (m) field = m[1];
-        if (m || (line.startsWith('"') && field)) entry[field] = (m ? '' : entry[field]) + unquote(line);
-      }
-      if (entry.msgid && entry.msgstr && !fuzzy)
-        entries.set((entry.msgctxt !== undefined ? entry.msgctxt + '\u0004' : '') + entry.msgid, entry.msgstr);
-    }
-  }
-  catalogues.set(lang, entries);
-  return entries;
+  return entry;
 }
 
-// The sentence in the language; English is the catalogues' source.
-function translation(lang, english) {
-  if (lang === 'en') return english;
-  const text = catalogue(lang).get(english);
-  if (!text) throw new Error('po/: no ' + lang + ' translation of ' + JSON.stringify(english));
-  return text;
+// The message named id (its msgctxt) in the language; English is the template's.
+function translation(lang, id) {
+  const file = path.join(kMessages, lang === 'en' ? 'messages.pot' : lang + '.po');
+  for (const block of fs.readFileSync(file, 'utf8').split(/\n\s*\n/)) {
+    const entry = paragraph(block);
+    if (entry.msgctxt === id && (lang === 'en' ? entry.msgid : entry.msgstr)) return lang === 'en' ? entry.msgid : entry.msgstr;
+  }
+  throw new Error(file + ': no message ' + JSON.stringify(id));
 }
 
 module.exports = { translation };

@@ -47,8 +47,8 @@ async function notice(page) {
   })()`);
 }
 
-async function waitNotice(page, english, lang, limitMs = 20000) {
-  const expected = translation(lang, english);
+async function waitNotice(page, id, lang, limitMs = 20000) {
+  const expected = translation(lang, id);
   let last = null;
   await until(async () => {
     last = await notice(page);
@@ -108,7 +108,7 @@ async function twoTabs(browser, work) {
     await a.waitStep(0x0c09);
     // B finds the store taken: it says so and waits for the learner.
     await navigate(b.session, site.origin + '/index.html?lang=ru');
-    await waitNotice(b, 'The lesson is open in another tab of this browser.', 'ru');
+    await waitNotice(b, 'page tab elsewhere', 'ru');
     assert.strictEqual(await b.evaluate('morvanelPage.started'), false, 'the second tab started');
     // A saves its snapshot at its Exit; B, taken on afterwards, finds it and keeps it.
     assert.strictEqual(await exitAtTitle(a), 0);
@@ -120,11 +120,11 @@ async function twoTabs(browser, work) {
     await navigate(b.session, site.origin + '/index.html?lang=ru');
     await b.waitStep(0x0c09);
     await navigate(a.session, site.origin + '/index.html?lang=ru');
-    await waitNotice(a, 'The lesson is open in another tab of this browser.', 'ru');
-    assert.strictEqual(await a.evaluate('document.querySelector("#morvanel-notice button").textContent'), translation('ru', 'Continue here'));
+    await waitNotice(a, 'page tab elsewhere', 'ru');
+    assert.strictEqual(await a.evaluate('document.querySelector("#morvanel-notice button").textContent'), translation('ru', 'page continue here'));
     await clickElement(a.session, '#morvanel-notice button');
     assert.strictEqual(await b.exitStatus(), 255, 'the first tab stopped as a closed window');
-    await waitNotice(b, 'The lesson goes on in another tab.', 'ru');
+    await waitNotice(b, 'page moved', 'ru');
     await a.waitStep(0x0c09);
     assert.strictEqual((await fileSizes(a))['MORVANEL.ds'], 8846, 'the snapshot after both tabs\' ends');
     assert.strictEqual(await notice(a), null, 'the notice gone once the lesson runs');
@@ -144,7 +144,7 @@ async function storageFull(browser, work) {
     // The lesson goes on as its snapshot's failures are never its concern,
     // ends, and the page says that saving failed.
     assert.strictEqual(await exitAtTitle(page), 0);
-    await waitNotice(page, 'Saving failed: the browser did not keep the lesson\'s files.', 'de');
+    await waitNotice(page, 'page save failed', 'de');
     assert.strictEqual(await page.evaluate('morvanelPage.persist()'), false, 'a store without room reports its failure');
     assert.strictEqual((await fileSizes(page))['MORVANEL.ds'], 8846, 'the files still in the page');
     console.log('storage full: the lesson ends, the failure told');
@@ -207,14 +207,14 @@ async function failures(browser, work) {
   fs.mkdirSync(frames);
   const framer = await serveWithHeaders(frames);
   try {
-    for (const [name, url, english, lang] of [
+    for (const [name, url, id, lang] of [
       // A sandboxed frame without its origin: the lesson's files are not its to load.
-      ['sandboxed frame', 'frame:' + plain.origin, 'The lesson cannot run in this frame: the frame does not let it load its files.', 'de'],
+      ['sandboxed frame', 'frame:' + plain.origin, 'page sandboxed', 'de'],
       // A sandboxed frame of a server that lets anyone load: it runs, but has no storage.
-      ['blocked storage', 'frame:' + open.origin, 'This browser does not let the lesson keep its files: nothing will be saved.', 'ru'],
-      ['pictures missing', noPictures.origin + '/index.html?lang=uk', 'The lesson\'s pictures did not load. Reload the page to try again.', 'uk'],
-      ['opened as a file', 'file://' + siteDir + '/index.html?lang=de', 'The lesson must be opened from a web server, not as a file.', 'de'],
-      ['bad tail', plain.origin + '/index.html?lang=ru&tail=' + 'x'.repeat(200), 'The lesson could not start: it was given parameters it does not take.', 'ru'],
+      ['blocked storage', 'frame:' + open.origin, 'page saves off', 'ru'],
+      ['pictures missing', noPictures.origin + '/index.html?lang=uk', 'page no pictures', 'uk'],
+      ['opened as a file', 'file://' + siteDir + '/index.html?lang=de', 'page file', 'de'],
+      ['bad tail', plain.origin + '/index.html?lang=ru&tail=' + 'x'.repeat(200), 'page bad start', 'ru'],
     ]) {
       const started = Date.now();
       const tab = await browser.newPage();
@@ -228,7 +228,7 @@ async function failures(browser, work) {
       } else {
         await navigate(tab, url);
       }
-      const shown = await waitNotice(page, english, lang);
+      const shown = await waitNotice(page, id, lang);
       if (name === 'blocked storage') await page.waitStep(0x0c09);
       if (name === 'bad tail') assert.ok(/126/.test(shown.detail), 'the program\'s own line as the detail: ' + shown.detail);
       await browser.send('Target.closeTarget', { targetId: tab.targetId });
@@ -387,7 +387,7 @@ async function strictCsp(browser, work) {
     const icons = await page.evaluate('Array.from(document.querySelectorAll("link[rel~=icon]"), (l) => l.href)');
     assert.ok(icons.length > 0 && icons.every((h) => h.startsWith(site.origin + '/')), 'the icon from the site: ' + icons);
     await navigate(tab, site.origin + '/index.html?lang=en&tail=' + 'x'.repeat(200));
-    const shown = await waitNotice(page, 'The lesson could not start: it was given parameters it does not take.', 'en');
+    const shown = await waitNotice(page, 'page bad start', 'en');
     assert.strictEqual(shown.position, 'fixed', 'the notice styled');
     assert.deepStrictEqual(await page.evaluate('violations'), [], 'what the policy blocked');
     console.log('strict CSP: the lesson and its notices run under it, nothing blocked');
