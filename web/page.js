@@ -20,8 +20,8 @@
   const kMessagePrefix = 'morvanel:';
   // Event kinds and modifier bits as web_frontend.cpp reads them.
   const Kind = { move: 1, down: 2, up: 3, keyDown: 4, keyUp: 5, focus: 6, blur: 7, stop: 8 };
-  const notice = window.morvanelNotice;
   const Mod = { shift: 1, ctrl: 2, alt: 4, capsLock: 8, numLock: 16, repeat: 32 };
+  const notice = window.morvanelNotice;
 
   const params = new URLSearchParams(location.search);
   const canvas = document.getElementById('screen');
@@ -227,13 +227,14 @@
   }
 
   // --- the module's files ----------------------------------------------------
-  // The site's store (store.js), once this tab holds it; null while it is not
-  // to be had (blocked storage), and then nothing is kept.
+  // The site's store (store.js); null where there is none to be had (blocked
+  // storage), and then nothing is kept. Only the tab holding it writes it.
   let store = null;
+  let holding = false;
   let saveFailureTold = false;
   // Writes the module's files to the store; resolves to whether they were kept.
   function persist() {
-    if (!store) return Promise.resolve(false);
+    if (!store || !holding) return Promise.resolve(false);
     return store.save(moduleFiles());
   }
   function saveFailed(error) {
@@ -442,8 +443,10 @@
     canvas.classList.add('ended');
     if (kStatusSentences[status]) notice.show(kStatusSentences[status], { lang: lessonLanguage(), detail: lastErrorLine });
     persist().then((stored) => {
+      endStored = stored;
       tellHost({ type: 'exit', exitCode: status, stepCode: lastStep, files: moduleFiles(), stored });
       // Another tab may have the store now.
+      holding = false;
       releaseStore();
       if (afterEnd) afterEnd();
     });
@@ -453,6 +456,8 @@
   let releaseStore = () => {};
   let leaving = false;
   let afterEnd = null;
+  // Whether the files were kept at the end; null before.
+  let endStored = null;
 
   // Another tab asks for the lesson: a running one stops as a closed window
   // would, and once the files are stored the other tab has them.
@@ -464,7 +469,10 @@
         push(Kind.stop, 0, 0, 0);
       })
       : persist();
-    return stopped.then(() => notice.show('page moved', { lang: lessonLanguage() }));
+    return stopped.then(() => {
+      holding = false;
+      notice.show('page moved', { lang: lessonLanguage() });
+    });
   }
 
   // Reads the store as it is now into the module's directory.
@@ -508,6 +516,7 @@
     } catch (error) {
       console.warn('morvanel: no tab can hold the store here:', error);
     }
+    holding = true;
     if (store) await readStore().catch((error) => console.warn('morvanel: the stored files could not be read:', error));
   }
 
@@ -545,13 +554,15 @@
     get started() {
       return started;
     },
+    get stored() {
+      return endStored;
+    },
     persist,
     moduleFiles: () => moduleFiles(),
     // The speaker's last frequency once sound is allowed, else null.
     speakerHz: () => (audio ? oscillator.frequency.value : null),
   };
   window.morvanelPage = page;
-
 
   // --- loading ------------------------------------------------------------------
   // A lesson that cannot load says why, instead of leaving a black page.

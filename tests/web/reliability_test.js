@@ -145,7 +145,8 @@ async function storageFull(browser, work) {
     // ends, and the page says that saving failed.
     assert.strictEqual(await exitAtTitle(page), 0);
     await waitNotice(page, 'page save failed', 'de');
-    assert.strictEqual(await page.evaluate('morvanelPage.persist()'), false, 'a store without room reports its failure');
+    await until(async () => (await page.evaluate('morvanelPage.stored')) !== null, 'the end\'s save');
+    assert.strictEqual(await page.evaluate('morvanelPage.stored'), false, 'a store without room reports its failure');
     assert.strictEqual((await fileSizes(page))['MORVANEL.ds'], 8846, 'the files still in the page');
     console.log('storage full: the lesson ends, the failure told');
   } finally {
