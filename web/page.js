@@ -372,6 +372,24 @@
     }
   }
 
+  // --- hosts inside the page (scorm.js) --------------------------------------
+  // Each may have beforeStart({ language }) (a promise the start waits for),
+  // step(code), verdict(values), filesStored() and ended(status). A host's
+  // fault is its own: the lesson goes on.
+  const pageHosts = [];
+  function tellPageHosts(what, ...args) {
+    const results = [];
+    for (const h of pageHosts) {
+      if (typeof h[what] !== 'function') continue;
+      try {
+        results.push(Promise.resolve(h[what](...args)).catch((error) => console.warn('morvanel: ' + what + ':', error)));
+      } catch (error) {
+        console.warn('morvanel: ' + what + ':', error);
+      }
+    }
+    return Promise.all(results);
+  }
+
   // --- start and end ---------------------------------------------------------
   // The picture sets the page was built with: one directory each under /pictures.
   function hasPictures(lang) {
@@ -421,8 +439,9 @@
     takeStore()
       .then(() => {
         if (files) putFiles(files);
-        return persist();
+        return tellPageHosts('beforeStart', { language: lang });
       })
+      .then(persist)
       .then(() => {
         if (leaving) return;
         started = true;
@@ -445,6 +464,7 @@
     persist().then((stored) => {
       endStored = stored;
       tellHost({ type: 'exit', exitCode: status, stepCode: lastStep, files: moduleFiles(), stored });
+      tellPageHosts('ended', status);
       // Another tab may have the store now.
       holding = false;
       releaseStore();
@@ -529,6 +549,7 @@
     anyStep = true;
     stepCounts[code] = (stepCounts[code] || 0) + 1;
     tellHost({ type: 'step', code });
+    tellPageHosts('step', code);
   }
 
   const page = {
@@ -539,7 +560,11 @@
     silence,
     step,
     focused: () => document.hasFocus(),
-    filesClosed: () => persist(),
+    filesClosed: () => persist().then(() => tellPageHosts('filesStored')),
+    // The lesson's registered values when it shows a verdict (web_frontend.cpp).
+    verdict: (values) => tellPageHosts('verdict', values),
+    addHost: (h) => pageHosts.push(h),
+    putFiles: (files) => putFiles(files),
     toggleFullscreen,
     ended,
     // For the page's tests and benchmarks: read only.
