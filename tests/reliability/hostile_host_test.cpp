@@ -266,6 +266,40 @@ TEST_F(HostileHostTest, AKillAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole) {
             (std::vector<std::string>{"MORVANEL.ds", "MORVANEL.dtf", "MORVANEL.nv", "MORVANEL.v"}));
 }
 
+// A run clears what killed runs left, and nothing else: not a person's file
+// that happens to look like one, not one a live writer holds.
+TEST_F(HostileHostTest, OnlyReplacementsThatKilledRunsLeftAreCleared) {
+  const std::string gone = "99999999";  // above any process id the system gives
+  const std::string live = std::to_string(getpid());
+  const std::vector<std::string> kept = {
+      ".notes.2019-05-07",
+      ".budget.2020-12-31",
+      ".MORVANEL.dtf." + gone + "-1-2",
+      ".morvanel~MORVANEL.dtf~" + live + "~0123456789ab",        // its writer is alive
+      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789ac",        // held locked
+      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789a",         // not a name of ours
+      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789AD",        // nor this
+  };
+  const std::vector<std::string> cleared = {
+      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789ae",
+      ".morvanel~a~b~" + gone + "~fedcba987654",
+  };
+  for (const std::string& name : kept) WriteFile(module_dir / name, name);
+  for (const std::string& name : cleared) WriteFile(module_dir / name, name);
+  const std::string link = ".morvanel~MORVANEL.ds~" + gone + "~0123456789af";
+  fs::create_symlink(outside / "target", module_dir / link);
+  WriteFile(outside / "target", "outside");
+  const int held = open((module_dir / kept[4]).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const RunResult r = Run({});
+  close(held);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  for (const std::string& name : kept) EXPECT_EQ(Contents(module_dir / name), name) << name;
+  for (const std::string& name : cleared) EXPECT_FALSE(fs::exists(module_dir / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(module_dir / link));
+  EXPECT_EQ(Contents(outside / "target"), "outside");
+}
+
 TEST_F(HostileHostTest, AShotThatFailsLeavesTheFileItWasToReplace) {
   const std::string old_shot(3000, 'p');
   WriteFile(dir / "shot.png", old_shot);
