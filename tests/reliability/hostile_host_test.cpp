@@ -266,6 +266,77 @@ TEST_F(HostileHostTest, AKillAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole) {
             (std::vector<std::string>{"MORVANEL.ds", "MORVANEL.dtf", "MORVANEL.nv", "MORVANEL.v"}));
 }
 
+// A write, sync or rename that fails (a full disk, a failing medium) ends as
+// the failure rules say, and the host's files are the old ones or the new
+// ones byte for byte, with nothing left beside them.
+TEST_F(HostileHostTest, AWriteErrorAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole) {
+  if (!StraceWorks()) GTEST_SKIP() << "needs strace, allowed to trace";
+  const HostFiles host = ManyPairs(30);
+  const std::string old_snapshot(9000, '\x5A');
+  auto lay_out = [&] {
+    WriteFile(module_dir / "MORVANEL.v", host.variables);
+    WriteFile(module_dir / "MORVANEL.nv", "N\r\n");
+    WriteFile(module_dir / "MORVANEL.dtf", host.exchange);
+    WriteFile(module_dir / "MORVANEL.ds", old_snapshot);
+  };
+  lay_out();
+  WriteFile(dir / "script.txt", kExitAtTitle);
+  auto run = [&](const std::string& inject) {
+    std::vector<std::string> args = {"-f", "-o", "/dev/null"};
+    if (!inject.empty()) args.insert(args.end(), {"-e", inject});
+    args.insert(args.end(), {MorvanelBinary().string(), "--headless", "--script",
+                             (dir / "script.txt").string()});
+    for (const std::string& a : Args({"DIFF", "save"})) args.push_back(a);
+    return RunProgram("/usr/bin/strace", args, RunOptions{dir.path(), 60});
+  };
+  ASSERT_EQ(run("").exit_status, 0);
+  const std::string new_exchange = Contents(module_dir / "MORVANEL.dtf");
+  const std::string new_snapshot = Contents(module_dir / "MORVANEL.ds");
+  ASSERT_NE(new_exchange, host.exchange);
+  const std::vector<std::string> own_files = {"MORVANEL.ds", "MORVANEL.dtf", "MORVANEL.nv",
+                                              "MORVANEL.v"};
+
+  for (const auto& [error, run_time_error] : {std::pair{"ENOSPC", 101}, {"EIO", 29}}) {
+    int export_failed = 0, save_failed = 0;
+    // True when the run went as if nothing had failed.
+    auto fail_at = [&](const std::string& call, int n) {
+      const std::string inject =
+          "inject=" + call + ":error=" + error + ":when=" + std::to_string(n);
+      SCOPED_TRACE(inject);
+      lay_out();
+      const RunResult r = run(inject);
+      const std::string exchange = Contents(module_dir / "MORVANEL.dtf");
+      const std::string snapshot = Contents(module_dir / "MORVANEL.ds");
+      EXPECT_TRUE(exchange == host.exchange || exchange == new_exchange) << exchange.size();
+      EXPECT_TRUE(snapshot == old_snapshot || snapshot == new_snapshot) << snapshot.size();
+      EXPECT_EQ(Contents(module_dir / "MORVANEL.v"), host.variables);
+      EXPECT_EQ(NamesIn(module_dir), own_files);
+      if (r.exit_status == run_time_error || (call != "write" && r.exit_status == 29)) {
+        // The export failed: the run ended in the exit procedure, before the save.
+        EXPECT_EQ(exchange, host.exchange);
+        EXPECT_EQ(snapshot, old_snapshot);
+        EXPECT_NE(r.err.find("Runtime error"), std::string::npos) << r.err;
+        ++export_failed;
+      } else if (r.exit_status == 2) {
+        EXPECT_NE(r.err.find("cannot write the trace"), std::string::npos) << r.err;
+      } else {
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(exchange, new_exchange);
+        if (snapshot == old_snapshot) ++save_failed;
+      }
+      return r.exit_status == 0 && exchange == new_exchange && snapshot == new_snapshot;
+    };
+    int writes = 1;
+    while (writes < 1000 && !fail_at("write", writes)) ++writes;
+    for (int n = 1; n <= 6; ++n) fail_at("fsync", n);
+    for (int n = 1; n <= 3; ++n) fail_at("rename", n);
+    SCOPED_TRACE(error);
+    EXPECT_GE(writes, 60);
+    EXPECT_GE(export_failed, 60) << "every line of the export is a write that may fail";
+    EXPECT_GE(save_failed, 1);
+  }
+}
+
 // A run clears what killed runs left, and nothing else: not a person's file
 // that happens to look like one, not one a live writer holds.
 TEST_F(HostileHostTest, OnlyReplacementsThatKilledRunsLeftAreCleared) {
@@ -329,28 +400,56 @@ TEST_F(HostileHostTest, AShotThatFailsLeavesTheFileItWasToReplace) {
 }
 
 // A host may leave the module's files writable in a directory the learner
-// cannot add files to: they are then written in place, as before.
+// cannot add files to, or one marked read-only: they are then written in
+// place, as before.
 TEST_F(HostileHostTest, WritableFilesInADirectoryThatTakesNoNewFileAreWrittenInPlace) {
   if (geteuid() != 0 || !OnPath("setpriv")) GTEST_SKIP() << "needs root and setpriv";
-  WriteFile(module_dir / "MORVANEL.v", VarRecord("FA"));
-  WriteFile(module_dir / "MORVANEL.nv", "");
-  WriteFile(module_dir / "MORVANEL.dtf", "FA\r\n7\r\n");
-  WriteFile(module_dir / "MORVANEL.ds", "");
-  for (const char* name : {"MORVANEL.v", "MORVANEL.nv", "MORVANEL.dtf", "MORVANEL.ds"})
-    fs::permissions(module_dir / name, fs::perms(0666), fs::perm_options::replace);
   fs::create_directories(dir / "out");
   fs::permissions(dir / "out", fs::perms::all, fs::perm_options::replace);
   fs::permissions(dir.path(), fs::perms(0755), fs::perm_options::replace);
   WriteFile(dir / "s.txt", kExitAtTitle);
-  const RunResult r = RunProgram(
-      "/usr/bin/setpriv",
-      {"--reuid=65534", "--regid=65534", "--clear-groups", MorvanelBinary().string(), "--headless",
-       "--script", (dir / "s.txt").string(), "--trace", (dir / "out" / "trace.txt").string(),
-       "--module-dir", module_dir.string(), "--chdir", work_dir.string(), "--", "DIFF", "save"});
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(Contents(module_dir / "MORVANEL.dtf"), "FA\r\n 7.0000000000E+00\r\n");
-  EXPECT_EQ(fs::file_size(module_dir / "MORVANEL.ds"), 8846u);
-  EXPECT_EQ(Contents(dir / "out" / "trace.txt").substr(0, 5), "1004\n");
+  struct Case {
+    const char* what;
+    bool as_nobody;
+    uid_t owner;
+    fs::perms directory;
+  };
+  const Case cases[] = {
+      {"a directory of root's, the run as nobody", true, 0, fs::perms(0755)},
+      {"a read-only directory of nobody's, the run as nobody", true, 65534, fs::perms(0555)},
+      {"a read-only directory, the run as root", false, 0, fs::perms(0555)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(module_dir, fs::perms(0755), fs::perm_options::replace);
+    fs::remove_all(module_dir);
+    fs::create_directories(module_dir);
+    WriteFile(module_dir / "MORVANEL.v", VarRecord("FA"));
+    WriteFile(module_dir / "MORVANEL.nv", "");
+    WriteFile(module_dir / "MORVANEL.dtf", "FA\r\n7\r\n");
+    WriteFile(module_dir / "MORVANEL.ds", "");
+    for (const char* name : {"MORVANEL.v", "MORVANEL.nv", "MORVANEL.dtf", "MORVANEL.ds"})
+      fs::permissions(module_dir / name, fs::perms(0666), fs::perm_options::replace);
+    ASSERT_EQ(chown(module_dir.c_str(), c.owner, c.owner), 0);
+    fs::permissions(module_dir, c.directory, fs::perm_options::replace);
+    std::vector<std::string> args = {MorvanelBinary().string(), "--headless", "--script",
+                                     (dir / "s.txt").string(), "--trace",
+                                     (dir / "out" / "trace.txt").string(), "--module-dir",
+                                     module_dir.string(), "--chdir", work_dir.string(), "--",
+                                     "DIFF", "save"};
+    if (c.as_nobody)
+      args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups"});
+    const RunResult r = c.as_nobody ? RunProgram("/usr/bin/setpriv", args)
+                                    : RunProgram(args.front(), {args.begin() + 1, args.end()});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(Contents(module_dir / "MORVANEL.dtf"), "FA\r\n 7.0000000000E+00\r\n");
+    EXPECT_EQ(fs::file_size(module_dir / "MORVANEL.ds"), 8846u);
+    EXPECT_EQ(NamesIn(module_dir),
+              (std::vector<std::string>{"MORVANEL.ds", "MORVANEL.dtf", "MORVANEL.nv",
+                                        "MORVANEL.v"}));
+    EXPECT_EQ(Contents(dir / "out" / "trace.txt").substr(0, 5), "1004\n");
+  }
+  fs::permissions(module_dir, fs::perms(0755), fs::perm_options::replace);
 }
 
 TEST_F(HostileHostTest, ATraceToStandardOutputIsWrittenThere) {
