@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "catalogue.h"
+#include "pcx_encoder.h"
 #include "pcx_writer.h"
 #include "pictures.h"
 
@@ -117,9 +117,8 @@ int main(int argc, char** argv) {
     const fs::path dir(output_dir);
     fs::create_directories(dir);
     for (const NamedPicture& named : set) WritePcx(named.picture, (dir / named.file).string());
-    std::ofstream title(dir / "title.txt", std::ios::binary);
-    title << texts.lesson_name << '\n';
-    if (!title.flush()) throw std::runtime_error("cannot write " + (dir / "title.txt").string());
+    const std::string title = texts.lesson_name + '\n';
+    mv::pcx::WriteFile(std::vector<uint8_t>(title.begin(), title.end()), (dir / "title.txt").string());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "artgen: %s\n", error.what());
     return 1;
