@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "ega_palette.h"
-#include "frontend/output_file.h"
+#include "frontend/program/output_file.h"
 
 namespace mv::pcx {
 namespace {

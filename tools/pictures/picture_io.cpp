@@ -10,8 +10,8 @@
 
 #include "catalogue.h"
 #include "ega_palette.h"
-#include "frontend/png.h"
-#include "machine/host_files.h"
+#include "frontend/headless/png.h"
+#include "host/host_files.h"
 #include "pcx_encoder.h"
 
 namespace mv::pictures {
