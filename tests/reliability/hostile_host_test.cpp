@@ -371,13 +371,46 @@ TEST_F(HostileHostTest, OnlyReplacementsThatKilledRunsLeftAreCleared) {
   EXPECT_EQ(Contents(outside / "target"), "outside");
 }
 
+// A trace or a shot outside the module's directory: what killed runs leave
+// beside them is cleared by the next run that writes there.
+TEST_F(HostileHostTest, ReplacementsKilledRunsLeftBesideATraceOrAShotAreCleared) {
+  if (!StraceWorks()) GTEST_SKIP() << "needs strace, allowed to trace";
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  WriteFile(dir / "s.txt", "wait-step 0C09\nshot " + (out / "shot.png").string() +
+                               "\nclick left 550 312\n");
+  auto run = [&](const std::string& inject) {
+    std::vector<std::string> args = {"-f", "-o", "/dev/null"};
+    if (!inject.empty()) args.insert(args.end(), {"-e", inject});
+    args.insert(args.end(), {MorvanelBinary().string(), "--headless", "--script",
+                             (dir / "s.txt").string(), "--trace", (out / "trace.txt").string(),
+                             "--module-dir", module_dir.string(), "--chdir", work_dir.string()});
+    return RunProgram("/usr/bin/strace", args, RunOptions{dir.path(), 60});
+  };
+  // The shot is synced first; each kill leaves the trace's replacement, the
+  // second also the shot's, and each run clears what the one before left.
+  auto left = [&] {
+    const std::vector<std::string> names = NamesIn(out);
+    return std::count_if(names.begin(), names.end(),
+                         [](const std::string& name) { return name[0] == '.'; });
+  };
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(run("inject=fsync:signal=KILL:when=" + std::to_string(n)).exit_status, -1);
+    EXPECT_GE(left(), 1) << "the kill left no replacement";
+    EXPECT_LE(left(), 2) << "replacements pile up";
+  }
+  ASSERT_EQ(run("").exit_status, 0);
+  EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"shot.png", "trace.txt"}));
+}
+
 TEST_F(HostileHostTest, AShotThatFailsLeavesTheFileItWasToReplace) {
   const std::string old_shot(3000, 'p');
   WriteFile(dir / "shot.png", old_shot);
   WriteFile(dir / "s.txt", "wait-step 0C09\nshot " + (dir / "shot.png").string() + "\n");
-  // Every write to a file fails as on a full disk; standard error is a pipe.
+  // Every write to a file fails as on a full disk (the limit's signal is the
+  // program's to ignore); standard error is a pipe.
   const RunResult failed = RunProgram(
-      "/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"",
+      "/bin/bash", {"-c", "ulimit -f 0; exec \"$0\" \"$@\"",
                     MorvanelBinary().string(), "--headless", "--script", (dir / "s.txt").string(),
                     "--chdir", work_dir.string(), "--module-dir", module_dir.string()});
   EXPECT_EQ(failed.exit_status, 2);
