@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -603,6 +604,47 @@ TEST_F(HostileHostTest, SignalsEndTheRunAsClosingTheWindowDoes) {
     EXPECT_EQ(Word(dir / (tag + ".comm"), 0), 255);
     EXPECT_EQ(Contents(module_dir / "MORVANEL.dtf"), "FA\r\n7\r\n");
     EXPECT_EQ(fs::file_size(module_dir / "MORVANEL.ds"), 0u) << "saved";
+  }
+}
+
+// Whether the process has its own handler for the signal yet.
+bool Catches(pid_t pid, int signal_number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigCgt:"))
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1)) & 1;
+  return false;
+}
+
+// A script from a pipe that stays quiet: a stop still ends the run at once.
+TEST_F(HostileHostTest, SignalsEndARunWaitingOnAQuietScriptPipe) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    int script[2];
+    ASSERT_EQ(pipe(script), 0);
+    std::vector<std::string> args = {MorvanelBinary().string(), "--headless", "--script",
+                                     "/dev/stdin"};
+    for (const std::string& a : Args({"DIFF"})) args.push_back(a);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(script[0], 0);
+      close(script[0]);
+      close(script[1]);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(script[0]);
+    ASSERT_EQ(write(script[1], "wait-step 0C09\n", 15), 15);
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!Catches(pid, signal_number) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(10ms);
+    kill(pid, signal_number);
+    EXPECT_EQ(WaitExit(pid, 10s), std::optional<int>(255)) << "the run went on";
+    close(script[1]);
+    EXPECT_TRUE(fs::is_empty(module_dir)) << "the lesson began";
   }
 }
 

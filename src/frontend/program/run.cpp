@@ -137,8 +137,9 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   Script script;
   if (!options.script_path.empty()) {
     if (!options.headless) return Fail("option --script needs --headless");
+    // A stop while the script was awaited ends the run as a stopped one.
     if (std::optional<std::string> error = LoadScript(options.script_path, script))
-      return Fail(*error);
+      return Fail(*error, StopRequested() ? kCtrlBreakExitCode : kExitUsage);
     std::error_code ec;
     if (!options.trace_path.empty() && fs::equivalent(options.trace_path, options.script_path, ec))
       return Fail("--trace names the script " + options.script_path +
