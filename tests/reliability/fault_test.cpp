@@ -333,6 +333,26 @@ TEST_F(FaultTest, HostileExchangeFilesEndAsTheImportRulesSay) {
 
 // Ten thousand records and ten thousand pairs: every name is looked up among
 // all records, which must stay a walk of the list, not of the list per entry.
+// The longest waits a script may give cost no more than a short one, and
+// the run goes on exactly as without them.
+TEST_F(FaultTest, TheLongestWaitsCostWhatShortOnesDo) {
+  ASSERT_EQ(Run({}).exit_status, 0);
+  const auto plain = ReadTrace(dir / "trace.txt");
+  RunOptions options;
+  options.time_limit_s = 30;  // a wait of 4294967295 polls took 38 s of CPU
+  const RunResult r =
+      RunHeadless({"--trace", (dir / "trace.txt").string(), "--module-dir", module_dir.string(),
+                   "--chdir", work_dir.string()},
+                  "wait-step 0C09\nwait 4294967295\nwait 4294967295\nclick left 550 312\n",
+                  dir.path(), options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  std::vector<std::string> texts, plain_texts;
+  for (const TraceLine& t : ReadTrace(dir / "trace.txt")) texts.push_back(t.text);
+  for (const TraceLine& t : plain) plain_texts.push_back(t.text);
+  EXPECT_EQ(texts, plain_texts);
+}
+
 TEST_F(FaultTest, TenThousandRecordsWithTenThousandPairsAreImportedWhole) {
   const std::string names[] = {"FA", "QAQ", "E", "W", "K", "DF"};
   std::string variables, exchange;

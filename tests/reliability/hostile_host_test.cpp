@@ -718,6 +718,45 @@ TEST_F(HostileHostTest, AClosedStandardErrorDoesNotEndTheRun) {
   EXPECT_EQ(TraceEnd(), "exit 0");
 }
 
+// Started with standard descriptors closed: the files the run opens must
+// not take their numbers, or the lesson's message would land in one of them.
+TEST_F(HostileHostTest, ClosedStandardDescriptorsTakeNothingMeantForThem) {
+  WriteFile(module_dir / "MORVANEL.v", VarRecord("FA"));
+  WriteFile(dir / "s.txt", kExitAtTitle);
+  std::vector<std::string> args = {MorvanelBinary().string(), "--headless", "--script",
+                                   (dir / "s.txt").string()};
+  for (const std::string& a : Args({"DIFF"})) args.push_back(a);
+  auto run_with_closed = [&](const std::vector<int>& closed) {
+    // The unlisted name makes the runtime print its message.
+    WriteFile(module_dir / "MORVANEL.dtf", "NOPE\r\n1\r\n");
+    fs::remove(dir / "comm.bin");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (int fd : closed) close(fd);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(run_with_closed({}), 0);
+  const std::string comm = Contents(dir / "comm.bin");
+  const std::string trace = Contents(dir / "trace.txt");
+  ASSERT_EQ(comm.size(), 16u);
+  for (const std::vector<int>& closed : {std::vector<int>{0, 2}, std::vector<int>{0, 1, 2},
+                                         std::vector<int>{1}, std::vector<int>{2}}) {
+    SCOPED_TRACE(testing::PrintToString(closed));
+    EXPECT_EQ(run_with_closed(closed), 0);
+    EXPECT_EQ(Contents(dir / "comm.bin"), comm) << "step " << std::hex << Word(dir / "comm.bin", 2);
+    EXPECT_EQ(Contents(dir / "trace.txt"), trace);
+    EXPECT_EQ(Contents(module_dir / "MORVANEL.dtf"), "FA\r\n 0.0000000000E+00\r\n");
+  }
+}
+
 // --- names --------------------------------------------------------------------------
 
 TEST_F(HostileHostTest, ABackslashInTheModulesDirectoryIsPartOfItsName) {

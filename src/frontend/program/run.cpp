@@ -19,6 +19,7 @@
 #include "host/run_lock.h"
 #include "frontend/headless/script.h"
 #include "frontend/program/start_directories.h"
+#include "host/standard_streams.h"
 #include "host/stop_request.h"
 #include "frontend/headless/trace.h"
 #include "host/host_files.h"
@@ -116,6 +117,7 @@ fs::path ExecutablePath(const char* argv0) {
 
 int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
                WindowFactory make_window) {
+  OpenClosedStandardStreams();
   InstallStopSignals();
   ClearStopRequest();
   FrontEndOptions options;
