@@ -780,6 +780,58 @@ TEST_F(HostileHostTest, TheTraceMayNotReplaceTheScript) {
   EXPECT_TRUE(fs::is_empty(module_dir));
 }
 
+// What a run writes (the trace, a shot, the communication area) may not take
+// the place of what the lesson reads: each such name is refused before
+// anything is written.
+TEST_F(HostileHostTest, OutputsMayNotReplaceWhatTheLessonReads) {
+  const fs::path script = dir / "s.txt", exchange = module_dir / "MORVANEL.dtf",
+                 picture = work_dir / "a1.PCX", other = dir / "notes.bin";
+  const std::map<fs::path, std::string> inputs = {
+      {exchange, "FA\r\n7\r\n"},
+      {module_dir / "MORVANEL.v", VarRecord("FA")},
+      {picture, std::string(500, 'p')},
+      {other, std::string(100, 'n')}};
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string shot;  // a shot the script takes at the title, if any
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a shot of the script", {}, script.string(), "shot names the script"},
+      {"the trace in the exchange file", {"--trace", exchange.string()}, "",
+       "--trace names the module's file " + exchange.string()},
+      {"the trace in a picture", {"--trace", picture.string()}, "",
+       "--trace names the lesson's file " + picture.string()},
+      {"a shot in a picture", {}, picture.string(),
+       "script line 2: shot names the lesson's file " + picture.string()},
+      {"the communication area in the script", {"--comm-area", script.string()}, "",
+       "--comm-area names the script " + script.string()},
+      {"the communication area in the trace",
+       {"--trace", other.string(), "--comm-area", other.string()}, "",
+       "--comm-area names the trace " + other.string()},
+      {"the communication area in the exchange file", {"--comm-area", exchange.string()}, "",
+       "--comm-area names the module's file " + exchange.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [path, bytes] : inputs) WriteFile(path, bytes);
+    const std::string script_text =
+        "wait-step 0C09\n" + (c.shot.empty() ? "" : "shot " + c.shot + "\n") + "click left 550 312\n";
+    WriteFile(script, script_text);
+    std::vector<std::string> args = {"--headless", "--script", script.string(), "--module-dir",
+                                     module_dir.string(), "--chdir", work_dir.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--", "DIFF"});
+    const RunResult r = RunMorvanel(args);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(SplitLines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(Contents(script), script_text);
+    for (const auto& [path, bytes] : inputs) EXPECT_TRUE(Contents(path) == bytes) << path;
+  }
+}
+
 // The program copied into a directory of its own that nobody may write in.
 TEST_F(HostileHostTest, AReadOnlyProgramDirectoryLeadsToTheDataDirectory) {
   const fs::path bin = dir / "bin";

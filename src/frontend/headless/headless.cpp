@@ -173,11 +173,17 @@ void HeadlessFrontEnd::check_used_up_limit() {
 }
 
 void HeadlessFrontEnd::take_shot(const ScriptAction& action) {
+  const std::string where = "script line " + std::to_string(action.line) + ": ";
+  if (const std::optional<std::string> input = output_check_ ? output_check_(action.path)
+                                                             : std::nullopt)
+    throw HeadlessAbort{kExitUsage, where + "shot names " + *input +
+                                        ", which the shot would replace; give it a file of "
+                                        "its own"};
   std::vector<uint8_t> rgb(size_t(Ega::kWidth) * Ega::kHeight * 3);
   RenderScreen(machine_, rgb.data());
   if (std::optional<std::string> error =
           WritePng(action.path, rgb.data(), Ega::kWidth, Ega::kHeight))
-    throw HeadlessAbort{kExitUsage, "script line " + std::to_string(action.line) + ": " + *error};
+    throw HeadlessAbort{kExitUsage, where + *error};
 }
 
 std::string HeadlessFrontEnd::last_step_text() const {

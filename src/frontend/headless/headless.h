@@ -7,6 +7,8 @@
 // nothing either, and a wait costs the same whatever its length.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,11 @@ class HeadlessFrontEnd : public FrontEnd {
   void tone(uint32_t hz) override;
   void silence() override;
 
+  // Tells what a shot's file would overwrite that it may not (a file the
+  // lesson reads), or nothing; such a shot ends the run with status 2.
+  using OutputCheck = std::function<std::optional<std::string>(const std::string& path)>;
+  void check_outputs_with(OutputCheck check) { output_check_ = std::move(check); }
+
   // The index of the action now due or holding; the script's length when it is used up.
   size_t next_action() const { return next_; }
 
@@ -77,6 +84,7 @@ class HeadlessFrontEnd : public FrontEnd {
   uint64_t started_at_ms_ = 0;
   uint64_t used_up_at_ms_ = 0;
   uint8_t held_buttons_ = 0;
+  OutputCheck output_check_;
   // What the module did between polls (delays, step codes, sounds), and what
   // the machine looked like at the last poll: the screen's generation, the
   // keyboard's next key, the press counts, that count.

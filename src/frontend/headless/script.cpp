@@ -435,6 +435,12 @@ std::optional<std::string> LoadScript(const std::string& path, Script& out) {
       failure = where + error->message;
       break;
     }
+    std::error_code same;
+    if (action.kind == ActionKind::kShot && fs::equivalent(action.path, path, same)) {
+      failure = where + "shot names the script " + path +
+                ", which the shot would replace; give the shot a file of its own";
+      break;
+    }
     ++actions;
     if (!read_again) out.actions.push_back(std::move(action));
   }

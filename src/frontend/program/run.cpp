@@ -160,6 +160,21 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
                                     ? executable
                                     : dirs.module_dir / executable.filename();
 
+  // What the run writes may not take the place of what it reads.
+  for (const auto& [option, path] : {std::pair{"--trace", &options.trace_path},
+                                     {"--comm-area", &options.comm_area_path},
+                                     {"--record", &options.record_path}}) {
+    std::error_code ec;
+    std::optional<std::string> input = LessonInputNamed(*path, dirs);
+    if (!input && !options.script_path.empty() && fs::equivalent(*path, options.script_path, ec))
+      input = "the script " + options.script_path;
+    if (!input && path != &options.trace_path && fs::equivalent(*path, options.trace_path, ec))
+      input = "the trace " + options.trace_path;
+    if (input)
+      return Fail(std::string(option) + " names " + *input +
+                  ", which the run would overwrite; give it a file of its own");
+  }
+
   std::optional<OutputFile> trace_file;
   std::optional<Trace> trace;
   if (!options.trace_path.empty()) {
@@ -184,7 +199,11 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
 
   std::unique_ptr<FrontEnd> frontend;
   if (options.headless) {
-    frontend = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
+    auto headless = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
+    headless->check_outputs_with([dirs](const std::string& path) {
+      return LessonInputNamed(path, dirs);
+    });
+    frontend = std::move(headless);
   } else {
     std::string error = "this build has no window; use --headless";
     if (make_window) frontend = make_window(options, machine, error);

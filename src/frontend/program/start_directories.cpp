@@ -1,5 +1,6 @@
 #include "frontend/program/start_directories.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -258,6 +259,22 @@ bool IsWritable(const fs::path& path) {
 #else
   return access(path.c_str(), fs::is_directory(status) ? W_OK | X_OK : W_OK) == 0;
 #endif
+}
+
+std::optional<std::string> LessonInputNamed(const fs::path& output, const StartDirectories& dirs) {
+  std::error_code ec;
+  if (!fs::is_regular_file(output, ec)) return std::nullopt;
+  const fs::path parent = fs::absolute(output, ec).parent_path();
+  std::string name = output.filename().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  if (fs::equivalent(parent, dirs.module_dir, ec))
+    for (const char* own : {"morvanel.v", "morvanel.nv", "morvanel.dtf", "morvanel.ds"})
+      if (name == own) return "the module's file " + output.string();
+  if (fs::equivalent(parent, dirs.current_dir, ec) &&
+      (name.ends_with(".pcx") || name == "standart.vo" || name == "title.txt"))
+    return "the lesson's file " + output.string();
+  return std::nullopt;
 }
 
 }  // namespace mv
