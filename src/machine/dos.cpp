@@ -463,8 +463,9 @@ int Dos::create(std::string_view name, uint16_t& handle) {
 int Dos::create_new(std::string_view name, uint16_t& handle) {
   handle = 0;
   fs::path path;
+  std::error_code ec;
   if (int err = create_checks(name, path))
-    return fs::exists(fs::symlink_status(path)) ? doserr::kFileExists : err;
+    return fs::exists(fs::symlink_status(path, ec)) ? doserr::kFileExists : err;
   int fd = -1;
   if (int err = host_files::CreateExclusive(path, fd))
     return err == EEXIST ? doserr::kFileExists : DosErrorFromErrno(err, doserr::kAccessDenied);

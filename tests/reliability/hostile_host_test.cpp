@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -767,6 +768,20 @@ TEST_F(HostileHostTest, ABackslashInTheModulesDirectoryIsPartOfItsName) {
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(NamesIn(odd), (std::vector<std::string>{"MORVANEL.ds", "MORVANEL.nv", "MORVANEL.v"}));
   EXPECT_FALSE(fs::exists(dir / "a"));
+}
+
+// A module directory whose files' paths the system would not take: one
+// line and status 2 before anything is made (it was an internal error, 70).
+TEST_F(HostileHostTest, AModuleDirectoryPathTooLongForTheSystemIsRefused) {
+  fs::path deep = dir.path();
+  while (deep.native().size() < size_t(PATH_MAX) + 100) deep /= std::string(200, 'd');
+  const RunResult r = RunHeadless({"--module-dir", deep.string(), "--chdir", work_dir.string()},
+                                  kExitAtTitle, dir.path());
+  EXPECT_EQ(r.exit_status, 2);
+  const std::vector<std::string> lines = SplitLines(r.err);
+  ASSERT_EQ(lines.size(), 1u) << r.err;
+  EXPECT_TRUE(lines[0].starts_with("morvanel: --module-dir names a path of ")) << lines[0];
+  EXPECT_NE(lines[0].find("choose a shorter one"), std::string::npos) << lines[0];
 }
 
 TEST_F(HostileHostTest, TheTraceMayNotReplaceTheScript) {

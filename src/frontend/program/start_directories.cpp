@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -115,11 +116,20 @@ std::optional<std::string> ChooseCurrentDir(const FrontEndOptions& options,
   return std::nullopt;
 }
 
+// The longest name of a file the run makes in the module's directory, with
+// a separator: a replacement's (".morvanel~MORVANEL.dtf~PID~" and 12 digits).
+constexpr size_t kRoomForFileNames = 64;
+
 std::optional<std::string> ChooseModuleDir(const FrontEndOptions& options,
                                            const Surroundings& surroundings, fs::path& out) {
   std::error_code ec;
   if (!options.module_dir.empty()) {
     out = fs::absolute(surroundings.working_dir / options.module_dir, ec).lexically_normal();
+    // Room for the module's file names and their replacements' beside it.
+    if (out.native().size() + kRoomForFileNames >= size_t(PATH_MAX))
+      return "--module-dir names a path of " + std::to_string(out.native().size()) +
+             " bytes; this system takes paths of at most " + std::to_string(PATH_MAX - 1) +
+             " bytes, file names included: choose a shorter one";
     return std::nullopt;
   }
   const fs::path program_dir = surroundings.executable.parent_path();
