@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,14 +67,14 @@ constexpr std::string_view kReplacementPrefix = ".morvanel~";
 constexpr size_t kRandomDigits = 12;
 
 std::string RandomDigits() {
-  uint8_t bytes[kRandomDigits / 2] = {};
-  if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
-    std::random_device device;
-    for (uint8_t& byte : bytes) byte = uint8_t(device());
-  }
+  std::random_device device;
   static constexpr char kHex[] = "0123456789abcdef";
   std::string digits;
-  for (uint8_t byte : bytes) digits += {kHex[byte >> 4], kHex[byte & 15]};
+  while (digits.size() < kRandomDigits) {
+    const unsigned drawn = device();
+    for (int shift = 0; shift < 32 && digits.size() < kRandomDigits; shift += 4)
+      digits += kHex[(drawn >> shift) & 15];
+  }
   return digits;
 }
 
