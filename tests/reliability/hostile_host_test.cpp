@@ -435,8 +435,8 @@ TEST_F(HostileHostTest, AShotThatFailsLeavesTheFileItWasToReplace) {
 }
 
 // A host may leave the module's files writable in a directory the learner
-// cannot add files to, or one marked read-only: they are then written in
-// place, as before.
+// cannot add files to, or one marked read-only: no replacement can be made
+// beside them, so they are written in place.
 TEST_F(HostileHostTest, WritableFilesInADirectoryThatTakesNoNewFileAreWrittenInPlace) {
   if (geteuid() != 0 || !OnPath("setpriv")) GTEST_SKIP() << "needs root and setpriv";
   fs::create_directories(dir / "out");
