@@ -83,10 +83,8 @@ long ReplacementMaker(std::string_view name) {
   if (!name.starts_with(kReplacementPrefix)) return 0;
   name.remove_prefix(kReplacementPrefix.size());
   const size_t random_at = name.rfind('~');
-  if (random_at == std::string_view::npos || name.size() - random_at - 1 != kRandomDigits)
-    return 0;
-  if (name.find_first_not_of("0123456789abcdef", random_at + 1) != std::string_view::npos)
-    return 0;
+  if (random_at == std::string_view::npos || name.size() - random_at - 1 != kRandomDigits) return 0;
+  if (name.find_first_not_of("0123456789abcdef", random_at + 1) != std::string_view::npos) return 0;
   const std::string_view rest = name.substr(0, random_at);
   const size_t pid_at = rest.rfind('~');
   if (pid_at == std::string_view::npos || pid_at == 0 || pid_at + 1 == rest.size()) return 0;

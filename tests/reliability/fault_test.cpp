@@ -339,7 +339,7 @@ TEST_F(FaultTest, TheLongestWaitsCostWhatShortOnesDo) {
   ASSERT_EQ(Run({}).exit_status, 0);
   const auto plain = ReadTrace(dir / "trace.txt");
   RunOptions options;
-  options.time_limit_s = 30;  // a wait of 4294967295 polls took 38 s of CPU
+  options.time_limit_s = 30;  // a guard, not a speed target
   const RunResult r =
       RunHeadless({"--trace", (dir / "trace.txt").string(), "--module-dir", module_dir.string(),
                    "--chdir", work_dir.string()},

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <map>
 #include <set>
@@ -348,10 +348,10 @@ TEST_F(HostileHostTest, OnlyReplacementsThatKilledRunsLeftAreCleared) {
       ".notes.2019-05-07",
       ".budget.2020-12-31",
       ".MORVANEL.dtf." + gone + "-1-2",
-      ".morvanel~MORVANEL.dtf~" + live + "~0123456789ab",        // its writer is alive
-      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789ac",        // held locked
-      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789a",         // not a name of ours
-      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789AD",        // nor this
+      ".morvanel~MORVANEL.dtf~" + live + "~0123456789ab",  // its writer is alive
+      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789ac",  // held locked
+      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789a",   // not a name of ours
+      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789AD",  // nor this
   };
   const std::vector<std::string> cleared = {
       ".morvanel~MORVANEL.dtf~" + gone + "~0123456789ae",
@@ -379,8 +379,8 @@ TEST_F(HostileHostTest, ReplacementsKilledRunsLeftBesideATraceOrAShotAreCleared)
   if (!StraceWorks()) GTEST_SKIP() << "needs strace, allowed to trace";
   const fs::path out = dir / "out";
   fs::create_directories(out);
-  WriteFile(dir / "s.txt", "wait-step 0C09\nshot " + (out / "shot.png").string() +
-                               "\nclick left 550 312\n");
+  WriteFile(dir / "s.txt",
+            "wait-step 0C09\nshot " + (out / "shot.png").string() + "\nclick left 550 312\n");
   auto run = [&](const std::string& inject) {
     std::vector<std::string> args = {"-f", "-o", "/dev/null"};
     if (!inject.empty()) args.insert(args.end(), {"-e", inject});
@@ -411,10 +411,10 @@ TEST_F(HostileHostTest, AShotThatFailsLeavesTheFileItWasToReplace) {
   WriteFile(dir / "s.txt", "wait-step 0C09\nshot " + (dir / "shot.png").string() + "\n");
   // Every write to a file fails as on a full disk (the limit's signal is the
   // program's to ignore); standard error is a pipe.
-  const RunResult failed = RunProgram(
-      "/bin/bash", {"-c", "ulimit -f 0; exec \"$0\" \"$@\"",
-                    MorvanelBinary().string(), "--headless", "--script", (dir / "s.txt").string(),
-                    "--chdir", work_dir.string(), "--module-dir", module_dir.string()});
+  const RunResult failed =
+      RunProgram("/bin/bash", {"-c", "ulimit -f 0; exec \"$0\" \"$@\"", MorvanelBinary().string(),
+                               "--headless", "--script", (dir / "s.txt").string(), "--chdir",
+                               work_dir.string(), "--module-dir", module_dir.string()});
   EXPECT_EQ(failed.exit_status, 2);
   EXPECT_NE(failed.err.find("cannot write " + (dir / "shot.png").string()), std::string::npos)
       << failed.err;
@@ -467,11 +467,19 @@ TEST_F(HostileHostTest, WritableFilesInADirectoryThatTakesNoNewFileAreWrittenInP
       fs::permissions(module_dir / name, fs::perms(0666), fs::perm_options::replace);
     ASSERT_EQ(chown(module_dir.c_str(), c.owner, c.owner), 0);
     fs::permissions(module_dir, c.directory, fs::perm_options::replace);
-    std::vector<std::string> args = {MorvanelBinary().string(), "--headless", "--script",
-                                     (dir / "s.txt").string(), "--trace",
-                                     (dir / "out" / "trace.txt").string(), "--module-dir",
-                                     module_dir.string(), "--chdir", work_dir.string(), "--",
-                                     "DIFF", "save"};
+    std::vector<std::string> args = {MorvanelBinary().string(),
+                                     "--headless",
+                                     "--script",
+                                     (dir / "s.txt").string(),
+                                     "--trace",
+                                     (dir / "out" / "trace.txt").string(),
+                                     "--module-dir",
+                                     module_dir.string(),
+                                     "--chdir",
+                                     work_dir.string(),
+                                     "--",
+                                     "DIFF",
+                                     "save"};
     if (c.as_nobody)
       args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups"});
     const RunResult r = c.as_nobody ? RunProgram("/usr/bin/setpriv", args)
@@ -479,9 +487,8 @@ TEST_F(HostileHostTest, WritableFilesInADirectoryThatTakesNoNewFileAreWrittenInP
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(Contents(module_dir / "MORVANEL.dtf"), "FA\r\n 7.0000000000E+00\r\n");
     EXPECT_EQ(fs::file_size(module_dir / "MORVANEL.ds"), 8846u);
-    EXPECT_EQ(NamesIn(module_dir),
-              (std::vector<std::string>{"MORVANEL.ds", "MORVANEL.dtf", "MORVANEL.nv",
-                                        "MORVANEL.v"}));
+    EXPECT_EQ(NamesIn(module_dir), (std::vector<std::string>{"MORVANEL.ds", "MORVANEL.dtf",
+                                                             "MORVANEL.nv", "MORVANEL.v"}));
     EXPECT_EQ(Contents(dir / "out" / "trace.txt").substr(0, 5), "1004\n");
   }
   fs::permissions(module_dir, fs::perms(0755), fs::perm_options::replace);
@@ -771,7 +778,7 @@ TEST_F(HostileHostTest, ABackslashInTheModulesDirectoryIsPartOfItsName) {
 }
 
 // A module directory whose files' paths the system would not take: one
-// line and status 2 before anything is made (it was an internal error, 70).
+// line and status 2 before anything is made.
 TEST_F(HostileHostTest, AModuleDirectoryPathTooLongForTheSystemIsRefused) {
   fs::path deep = dir.path();
   while (deep.native().size() < size_t(PATH_MAX) + 100) deep /= std::string(200, 'd');
@@ -801,11 +808,10 @@ TEST_F(HostileHostTest, TheTraceMayNotReplaceTheScript) {
 TEST_F(HostileHostTest, OutputsMayNotReplaceWhatTheLessonReads) {
   const fs::path script = dir / "s.txt", exchange = module_dir / "MORVANEL.dtf",
                  picture = work_dir / "a1.PCX", other = dir / "notes.bin";
-  const std::map<fs::path, std::string> inputs = {
-      {exchange, "FA\r\n7\r\n"},
-      {module_dir / "MORVANEL.v", VarRecord("FA")},
-      {picture, std::string(500, 'p')},
-      {other, std::string(100, 'n')}};
+  const std::map<fs::path, std::string> inputs = {{exchange, "FA\r\n7\r\n"},
+                                                  {module_dir / "MORVANEL.v", VarRecord("FA")},
+                                                  {picture, std::string(500, 'p')},
+                                                  {other, std::string(100, 'n')}};
   struct Case {
     const char* what;
     std::vector<std::string> options;
@@ -814,28 +820,41 @@ TEST_F(HostileHostTest, OutputsMayNotReplaceWhatTheLessonReads) {
   };
   const Case cases[] = {
       {"a shot of the script", {}, script.string(), "shot names the script"},
-      {"the trace in the exchange file", {"--trace", exchange.string()}, "",
+      {"the trace in the exchange file",
+       {"--trace", exchange.string()},
+       "",
        "--trace names the module's file " + exchange.string()},
-      {"the trace in a picture", {"--trace", picture.string()}, "",
+      {"the trace in a picture",
+       {"--trace", picture.string()},
+       "",
        "--trace names the lesson's file " + picture.string()},
-      {"a shot in a picture", {}, picture.string(),
+      {"a shot in a picture",
+       {},
+       picture.string(),
        "script line 2: shot names the lesson's file " + picture.string()},
-      {"the communication area in the script", {"--comm-area", script.string()}, "",
+      {"the communication area in the script",
+       {"--comm-area", script.string()},
+       "",
        "--comm-area names the script " + script.string()},
       {"the communication area in the trace",
-       {"--trace", other.string(), "--comm-area", other.string()}, "",
+       {"--trace", other.string(), "--comm-area", other.string()},
+       "",
        "--comm-area names the trace " + other.string()},
-      {"the communication area in the exchange file", {"--comm-area", exchange.string()}, "",
+      {"the communication area in the exchange file",
+       {"--comm-area", exchange.string()},
+       "",
        "--comm-area names the module's file " + exchange.string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& [path, bytes] : inputs) WriteFile(path, bytes);
-    const std::string script_text =
-        "wait-step 0C09\n" + (c.shot.empty() ? "" : "shot " + c.shot + "\n") + "click left 550 312\n";
+    const std::string script_text = "wait-step 0C09\n" +
+                                    (c.shot.empty() ? "" : "shot " + c.shot + "\n") +
+                                    "click left 550 312\n";
     WriteFile(script, script_text);
-    std::vector<std::string> args = {"--headless", "--script", script.string(), "--module-dir",
-                                     module_dir.string(), "--chdir", work_dir.string()};
+    std::vector<std::string> args = {"--headless",     "--script",          script.string(),
+                                     "--module-dir",   module_dir.string(), "--chdir",
+                                     work_dir.string()};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {"--", "DIFF"});
     const RunResult r = RunMorvanel(args);

@@ -522,13 +522,15 @@ TEST(ArtgenCommandLine, RefusesWhatItCannotDoAndWritesNothing) {
 
 // A picture is put in its file's place whole: another name of the old file
 // keeps the old bytes, and a link or a pipe where a picture goes is refused
-// and left alone (it was written through, or waited on for ever).
+// and left alone, at once.
 TEST(ArtgenCommandLine, ReplacesPicturesWholeAndLeavesLinksAndPipesAlone) {
   mv::test::TempDir root;
   const fs::path out = root / "out", outside = root / "outside";
   enum class Kind { kHardLink, kLink, kPipe };
   for (const Kind kind : {Kind::kHardLink, Kind::kLink, Kind::kPipe}) {
-    SCOPED_TRACE(kind == Kind::kHardLink ? "a second name" : kind == Kind::kLink ? "a link" : "a pipe");
+    SCOPED_TRACE(kind == Kind::kHardLink ? "a second name"
+                 : kind == Kind::kLink   ? "a link"
+                                         : "a pipe");
     fs::remove_all(out);
     fs::remove_all(outside);
     fs::create_directories(out);
@@ -542,8 +544,7 @@ TEST(ArtgenCommandLine, ReplacesPicturesWholeAndLeavesLinksAndPipesAlone) {
       fs::create_symlink(outside / "old.pcx", picture);
     else
       ASSERT_EQ(mkfifo(picture.c_str(), 0644), 0);
-    const mv::test::RunResult run =
-        mv::test::RunProgram(ARTGEN_BINARY, {out.string()}, {{}, 60});
+    const mv::test::RunResult run = mv::test::RunProgram(ARTGEN_BINARY, {out.string()}, {{}, 60});
     EXPECT_FALSE(run.timed_out);
     EXPECT_TRUE(mv::test::ReadFile(outside / "old.pcx") == old_bytes);
     if (kind == Kind::kHardLink) {

@@ -389,7 +389,8 @@ void WriteSolidPng(const fs::path& path, int width, int height, uint32_t rgb) {
 }
 
 bool StraceWorks() {
-  return mv::test::OnPath("strace") && mv::test::Shell("strace -f -o /dev/null true >/dev/null 2>&1");
+  return mv::test::OnPath("strace") &&
+         mv::test::Shell("strace -f -o /dev/null true >/dev/null 2>&1");
 }
 
 // The names in a directory, sorted.
@@ -429,7 +430,8 @@ TEST(PicturesImport, ReplacesThePictureWholeOrLeavesItAsItWas) {
   lay_out();
   fs::create_symlink(outside / "target", target.string() + ".part");
   ASSERT_EQ(import().exit_status, 0);
-  EXPECT_TRUE(mv::test::ReadFile(outside / "target") == outside_bytes) << "written through the link";
+  EXPECT_TRUE(mv::test::ReadFile(outside / "target") == outside_bytes)
+      << "written through the link";
   EXPECT_TRUE(fs::is_symlink(target.string() + ".part"));
   EXPECT_EQ(Load(target).At(0, 0), 1) << "the new picture";
   lay_out();

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     for (const NamedPicture& named : set) WritePcx(named.picture, (dir / named.file).string());
     const std::string title = texts.lesson_name + '\n';
-    mv::pcx::WriteFile(std::vector<uint8_t>(title.begin(), title.end()), (dir / "title.txt").string());
+    mv::pcx::WriteFile(std::vector<uint8_t>(title.begin(), title.end()),
+                       (dir / "title.txt").string());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "artgen: %s\n", error.what());
     return 1;

@@ -174,8 +174,8 @@ void HeadlessFrontEnd::check_used_up_limit() {
 
 void HeadlessFrontEnd::take_shot(const ScriptAction& action) {
   const std::string where = "script line " + std::to_string(action.line) + ": ";
-  if (const std::optional<std::string> input = output_check_ ? output_check_(action.path)
-                                                             : std::nullopt)
+  if (const std::optional<std::string> input =
+          output_check_ ? output_check_(action.path) : std::nullopt)
     throw HeadlessAbort{kExitUsage, where + "shot names " + *input +
                                         ", which the shot would replace; give it a file of "
                                         "its own"};

@@ -69,7 +69,8 @@ std::optional<std::string> OutputFile::open(const std::string& path, Target targ
   error_ = 0;
   const bool regular = host_files::RegularOrAbsent(path);
   if (!regular && target == Target::kRegularOnly)
-    return "cannot write " + path + ": not a regular file (a link, a pipe or a device); left as it is";
+    return "cannot write " + path +
+           ": not a regular file (a link, a pipe or a device); left as it is";
   if (regular) ClearLeftReplacementsOnce(path);
   int err = regular ? host_files::CreateReplacement(path, temp_, fd_)
                     : host_files::OpenInPlace(path, fd_);

@@ -200,9 +200,8 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   std::unique_ptr<FrontEnd> frontend;
   if (options.headless) {
     auto headless = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
-    headless->check_outputs_with([dirs](const std::string& path) {
-      return LessonInputNamed(path, dirs);
-    });
+    headless->check_outputs_with(
+        [dirs](const std::string& path) { return LessonInputNamed(path, dirs); });
     frontend = std::move(headless);
   } else {
     std::string error = "this build has no window; use --headless";
