@@ -113,6 +113,99 @@ fs::path ExecutablePath(const char* argv0) {
   return ec ? given : absolute.lexically_normal();
 }
 
+// --help or --version: the text, and status 0.
+int Answer(const FrontEndOptions& options) {
+  if (options.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  std::printf("%s\n", VersionText().c_str());
+  return 0;
+}
+
+// Loads the headless run's script when one is named; what is wrong, if anything.
+std::optional<std::string> LoadRunScript(const FrontEndOptions& options, Script& script) {
+  if (options.script_path.empty()) return std::nullopt;
+  if (!options.headless) return "option --script needs --headless";
+  if (std::optional<std::string> error = LoadScript(options.script_path, script)) return error;
+  std::error_code ec;
+  if (!options.trace_path.empty() && fs::equivalent(options.trace_path, options.script_path, ec))
+    return "--trace names the script " + options.script_path +
+           ", which the trace would replace; give the trace a file of its own";
+  return std::nullopt;
+}
+
+// What the run writes may not take the place of what it reads: the
+// trace, the communication area or the recording naming a file of the
+// lesson's, the script or the trace. Why, when one does.
+std::optional<std::string> OutputNamingAnInput(const FrontEndOptions& options,
+                                               const StartDirectories& dirs) {
+  for (const auto& [option, path] : {std::pair{"--trace", &options.trace_path},
+                                     {"--comm-area", &options.comm_area_path},
+                                     {"--record", &options.record_path}}) {
+    std::error_code ec;
+    std::optional<std::string> input = LessonInputNamed(*path, dirs);
+    if (!input && !options.script_path.empty() && fs::equivalent(*path, options.script_path, ec))
+      input = "the script " + options.script_path;
+    if (!input && path != &options.trace_path && fs::equivalent(*path, options.trace_path, ec))
+      input = "the trace " + options.trace_path;
+    if (input)
+      return std::string(option) + " names " + *input +
+             ", which the run would overwrite; give it a file of its own";
+  }
+  return std::nullopt;
+}
+
+// The headless front-end, or the window; none, with why, when there is no window.
+std::unique_ptr<FrontEnd> MakeFrontEnd(const FrontEndOptions& options, const StartDirectories& dirs,
+                                       Machine& machine, Script script, WindowFactory make_window,
+                                       std::string& error) {
+  std::unique_ptr<FrontEnd> frontend;
+  if (options.headless) {
+    auto headless = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
+    // A shot may not take the place of a file of the lesson's either.
+    headless->check_outputs_with(
+        [dirs](const std::string& path) { return LessonInputNamed(path, dirs); });
+    frontend = std::move(headless);
+  } else {
+    error = "this build has no window; use --headless";
+    if (make_window) frontend = make_window(options, machine, error);
+  }
+  return frontend;
+}
+
+// Locks the module's directory and the communication area's file for the
+// run; what holds them, when another run or a host does past the wait.
+std::optional<std::string> LockRun(RunLocks& locks, const FrontEndOptions& options,
+                                   const StartDirectories& dirs, const CommAreaFile& comm_area) {
+  const auto lock_deadline = std::chrono::steady_clock::now() + kRunLockWait;
+  std::optional<std::string> busy = locks.lock_directory(dirs.module_dir, lock_deadline);
+  if (!busy && comm_area.bytes())
+    busy = locks.lock_file(comm_area.fd(), options.comm_area_path, lock_deadline);
+  return busy;
+}
+
+// Runs the module to its end, however it ends; the process's exit status.
+int RunToItsEnd(Machine& machine, const std::function<void()>& module_main, ConsoleText& console,
+                Trace* tracing) {
+  int status = 0;
+  try {
+    const int exit_code = machine.dos.run(module_main);
+    console.flush();
+    if (tracing) tracing->finish(exit_code);
+    status = exit_code & 0xFF;
+  } catch (const HeadlessAbort& abort) {
+    console.flush();
+    if (tracing) tracing->finish(abort.exit_status);
+    status = Fail(abort.message, abort.exit_status);
+  } catch (const std::exception& error) {
+    console.flush();
+    if (tracing) tracing->finish(kExitInternalError);
+    status = Fail(std::string("internal error: ") + error.what(), kExitInternalError);
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
@@ -123,30 +216,16 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   FrontEndOptions options;
   if (std::optional<std::string> error = ParseFrontEndOptions(argc, argv, options))
     return Fail(*error);
-  if (options.help) {
-    std::fputs(UsageText().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("%s\n", VersionText().c_str());
-    return 0;
-  }
+  if (options.help || options.version) return Answer(options);
 
   std::string command_tail;
   if (std::optional<std::string> error = BuildCommandTail(options.module_args, command_tail))
     return Fail(*error);
 
   Script script;
-  if (!options.script_path.empty()) {
-    if (!options.headless) return Fail("option --script needs --headless");
-    // A stop while the script was awaited ends the run as a stopped one.
-    if (std::optional<std::string> error = LoadScript(options.script_path, script))
-      return Fail(*error, StopRequested() ? kCtrlBreakExitCode : kExitUsage);
-    std::error_code ec;
-    if (!options.trace_path.empty() && fs::equivalent(options.trace_path, options.script_path, ec))
-      return Fail("--trace names the script " + options.script_path +
-                  ", which the trace would replace; give the trace a file of its own");
-  }
+  // A stop while the script was awaited ends the run as a stopped one.
+  if (std::optional<std::string> error = LoadRunScript(options, script))
+    return Fail(*error, StopRequested() ? kCtrlBreakExitCode : kExitUsage);
 
   const fs::path executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   StartDirectories dirs;
@@ -160,20 +239,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
                                     ? executable
                                     : dirs.module_dir / executable.filename();
 
-  // What the run writes may not take the place of what it reads.
-  for (const auto& [option, path] : {std::pair{"--trace", &options.trace_path},
-                                     {"--comm-area", &options.comm_area_path},
-                                     {"--record", &options.record_path}}) {
-    std::error_code ec;
-    std::optional<std::string> input = LessonInputNamed(*path, dirs);
-    if (!input && !options.script_path.empty() && fs::equivalent(*path, options.script_path, ec))
-      input = "the script " + options.script_path;
-    if (!input && path != &options.trace_path && fs::equivalent(*path, options.trace_path, ec))
-      input = "the trace " + options.trace_path;
-    if (input)
-      return Fail(std::string(option) + " names " + *input +
-                  ", which the run would overwrite; give it a file of its own");
-  }
+  if (std::optional<std::string> error = OutputNamingAnInput(options, dirs)) return Fail(*error);
 
   std::optional<OutputFile> trace_file;
   std::optional<Trace> trace;
@@ -197,24 +263,13 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   machine.dos.current_dir = dirs.current_dir;
   machine.dos.command_tail = command_tail;
 
-  std::unique_ptr<FrontEnd> frontend;
-  if (options.headless) {
-    auto headless = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
-    headless->check_outputs_with(
-        [dirs](const std::string& path) { return LessonInputNamed(path, dirs); });
-    frontend = std::move(headless);
-  } else {
-    std::string error = "this build has no window; use --headless";
-    if (make_window) frontend = make_window(options, machine, error);
-    if (!frontend) return Fail(error);
-  }
+  std::string error;
+  std::unique_ptr<FrontEnd> frontend =
+      MakeFrontEnd(options, dirs, machine, std::move(script), make_window, error);
+  if (!frontend) return Fail(error);
   // Taken with the front-end up, so that a window can tell why it closes.
   RunLocks locks;
-  const auto lock_deadline = std::chrono::steady_clock::now() + kRunLockWait;
-  std::optional<std::string> busy = locks.lock_directory(dirs.module_dir, lock_deadline);
-  if (!busy && comm_area.bytes())
-    busy = locks.lock_file(comm_area.fd(), options.comm_area_path, lock_deadline);
-  if (busy) {
+  if (std::optional<std::string> busy = LockRun(locks, options, dirs, comm_area)) {
     Fail(*busy, kExitBusy);
     frontend->report(busy->c_str());
     return kExitBusy;
@@ -226,21 +281,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   FrontEndTap tap(*frontend, machine, tracing, console);
   FrontEndAttachment attachment(machine, tap);
 
-  int status = 0;
-  try {
-    const int exit_code = machine.dos.run(module_main);
-    console.flush();
-    if (tracing) tracing->finish(exit_code);
-    status = exit_code & 0xFF;
-  } catch (const HeadlessAbort& abort) {
-    console.flush();
-    if (tracing) tracing->finish(abort.exit_status);
-    status = Fail(abort.message, abort.exit_status);
-  } catch (const std::exception& error) {
-    console.flush();
-    if (tracing) tracing->finish(kExitInternalError);
-    status = Fail(std::string("internal error: ") + error.what(), kExitInternalError);
-  }
+  const int status = RunToItsEnd(machine, module_main, console, tracing);
   if (StopRequested() && !StopReason().empty()) Fail(StopReason());
   if (trace_file && trace_file->is_open() && trace_file->commit())
     return Fail("cannot write the trace " + options.trace_path);
