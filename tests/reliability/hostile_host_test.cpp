@@ -209,6 +209,14 @@ bool StraceWorks() {
   return OnPath("strace") && Shell("strace -f -o /dev/null true >/dev/null 2>&1");
 }
 
+// A program under strace with the arguments given (options first); the
+// leak checker will not run under a tracer.
+RunResult RunTraced(const std::vector<std::string>& args, const RunOptions& options) {
+  std::vector<std::string> all = {"ASAN_OPTIONS=detect_leaks=0", "strace"};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram("/usr/bin/env", all, options);
+}
+
 TEST_F(HostileHostTest, AKillAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole) {
   if (!StraceWorks()) GTEST_SKIP() << "needs strace, allowed to trace";
   const HostFiles host = ManyPairs(30);
@@ -289,7 +297,7 @@ TEST_F(HostileHostTest, AWriteErrorAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole)
     args.insert(args.end(), {MorvanelBinary().string(), "--headless", "--script",
                              (dir / "script.txt").string()});
     for (const std::string& a : Args({"DIFF", "save"})) args.push_back(a);
-    return RunProgram("/usr/bin/strace", args, RunOptions{dir.path(), 60});
+    return RunTraced(args, RunOptions{dir.path(), 60});
   };
   ASSERT_EQ(run("").exit_status, 0);
   const std::string new_exchange = Contents(module_dir / "MORVANEL.dtf");
@@ -313,6 +321,9 @@ TEST_F(HostileHostTest, AWriteErrorAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole)
       EXPECT_TRUE(snapshot == old_snapshot || snapshot == new_snapshot) << snapshot.size();
       EXPECT_EQ(Contents(module_dir / "MORVANEL.v"), host.variables);
       EXPECT_EQ(NamesIn(module_dir), own_files);
+      // In the sanitizer build the first writes are the sanitizers' own, at
+      // start, and a failed one ends the process their way.
+      if (r.err.find("SanitizerTool: CHECK failed") != std::string::npos) return false;
       if (r.exit_status == run_time_error || (call != "write" && r.exit_status == 29)) {
         // The export failed: the run ended in the exit procedure, before the save.
         EXPECT_EQ(exchange, host.exchange);
@@ -387,7 +398,7 @@ TEST_F(HostileHostTest, ReplacementsKilledRunsLeftBesideATraceOrAShotAreCleared)
     args.insert(args.end(), {MorvanelBinary().string(), "--headless", "--script",
                              (dir / "s.txt").string(), "--trace", (out / "trace.txt").string(),
                              "--module-dir", module_dir.string(), "--chdir", work_dir.string()});
-    return RunProgram("/usr/bin/strace", args, RunOptions{dir.path(), 60});
+    return RunTraced(args, RunOptions{dir.path(), 60});
   };
   // The shot is synced first; each kill leaves the trace's replacement, the
   // second also the shot's, and each run clears what the one before left.

@@ -423,8 +423,10 @@ TEST(PicturesImport, ReplacesThePictureWholeOrLeavesItAsItWas) {
   const auto import = [&](const std::string& strace = "") {
     const std::string tool = std::string(MORVANEL_PICTURES_BINARY);
     if (strace.empty()) return RunPictures({"import", png.string(), target.string()});
-    return mv::test::RunProgram("/usr/bin/strace", {"-f", "-o", "/dev/null", "-e", strace, tool,
-                                                    "import", png.string(), target.string()});
+    // The leak checker will not run under a tracer.
+    return mv::test::RunProgram(
+        "/usr/bin/env", {"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "/dev/null", "-e",
+                         strace, tool, "import", png.string(), target.string()});
   };
 
   // What lies where the old tool put its replacement is the user's: left as it is.
