@@ -631,6 +631,8 @@
   window.addEventListener('message', onEarlyMessage);
   Promise.all([readSettings(), runtime]).then(() => {
     runtimeUp = true;
+    // What failed on the way did not keep the lesson from loading.
+    if (loadFailureTold) notice.hide();
     return openStore();
   }).then(() => {
     window.removeEventListener('message', onEarlyMessage);
