@@ -599,7 +599,8 @@
     let message = 'page not loaded';
     if (location.protocol === 'file:') message = 'page file';
     else if (window.origin === 'null') message = 'page sandboxed';
-    else if (/morvanel\.data/.test(String(reason))) message = 'page no pictures';
+    // The picture sets are the packages of data files.
+    else if (/\.data\b/.test(String(reason))) message = 'page no pictures';
     notice.show(message, { lang: lessonLanguage(), detail: String(reason) });
   }
   // Errors while loading, also of the page's own files (seen while they capture).
