@@ -148,6 +148,7 @@ Texts EnglishTexts() {
        {N_("Left button or Enter"), N_("try again")},
        {N_("Right button or Esc"), N_("leave the lesson")}},
   };
+  t.spoken = EnglishSpokenTexts();
   ForEachText(t, [&](std::string& text, const char*) { t.source_of.emplace(text, text); });
   return t;
 }
