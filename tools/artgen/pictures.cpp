@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "canvas.h"
-#include "frontend/label_rule.h"
+#include "label_rule.h"
 #include "organisms.h"
 #include "palette.h"
 

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/input_sequencing.h"
-#include "frontend/key_map.h"
-#include "frontend/keyboard_pointer.h"
-#include "frontend/shown_screen.h"
+#include "frontend/interactive/input_sequencing.h"
+#include "frontend/interactive/key_map.h"
+#include "frontend/interactive/keyboard_pointer.h"
+#include "frontend/interactive/shown_screen.h"
 #include "frontend/web/dom_key_codes.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
