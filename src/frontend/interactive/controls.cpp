@@ -222,6 +222,16 @@ void ScreenTracker::on_picture(std::string_view name) {
   }
 }
 
+int ScenesToPresent() {
+  const lesson::StateBlock& s = lesson::state();
+  // As the presentation walks them: at most ten, each attached to an item.
+  const int count = s.EJ < 0 ? 0 : s.EJ > 10 ? 10 : s.EJ;
+  int shown = 0;
+  for (int k = 1; k <= count; ++k)
+    if (s.MB[k] >= 1 && s.MB[k] <= kItems) ++shown;
+  return shown;
+}
+
 std::vector<Control> Controls(const ScreenTracker& t) {
   std::vector<Control> list;
   const int item = t.item_in_hand();

@@ -156,6 +156,10 @@ class ScreenTracker {
   std::vector<Happening> happenings_;
 };
 
+// The number of scenes the outcome presents, from the results its rules left
+// in the lesson's block: read it once the presentation begins (0x0A37).
+int ScenesToPresent();
+
 // The controls of the screen shown, in Tab order.
 std::vector<Control> Controls(const ScreenTracker& tracker);
 

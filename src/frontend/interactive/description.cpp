@@ -260,4 +260,128 @@ std::string Announce(const Happening& h, const ScreenTracker& tr, const SetTexts
   return "";
 }
 
+namespace {
+
+void JsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      static const char* const kHex = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void JsonStrings(std::string& out, const std::vector<std::string>& list) {
+  out += '[';
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i) out += ',';
+    JsonString(out, list[i]);
+  }
+  out += ']';
+}
+
+const char* ScreenName(Screen s) {
+  switch (s) {
+    case Screen::kTitle: return "title";
+    case Screen::kBoard: return "board";
+    case Screen::kItem: return "item";
+    case Screen::kHelp: return "help";
+    case Screen::kDrag: return "drag";
+    case Screen::kPond: return "pond";
+    case Screen::kPrompt: return "prompt";
+    case Screen::kScene: return "scene";
+    case Screen::kVerdict: return "verdict";
+    case Screen::kFinalWait: return "final";
+    case Screen::kNone: break;
+  }
+  return "none";
+}
+
+const char* KindName(ControlKind k) {
+  switch (k) {
+    case ControlKind::kItem: return "item";
+    case ControlKind::kPlace: return "place";
+    case ControlKind::kAnswer: return "answer";
+    case ControlKind::kButton: break;
+  }
+  return "button";
+}
+
+}  // namespace
+
+std::string DescriptionJson(const Description& d, const ScreenTracker& tr, const SetTexts& t,
+                            const std::vector<std::string>& say) {
+  std::string out = "{\"lang\":";
+  JsonString(out, t.language());
+  out += ",\"screen\":";
+  JsonString(out, ScreenName(tr.screen()));
+  out += ",\"heading\":";
+  JsonString(out, d.heading);
+  out += ",\"paragraphs\":";
+  JsonStrings(out, d.paragraphs);
+  out += ",\"itemsHeading\":";
+  JsonString(out, t.get("*", "items-heading"));
+  out += ",\"items\":";
+  JsonStrings(out, d.items);
+  out += ",\"controlsHeading\":";
+  JsonString(out, t.get("*", "controls-heading"));
+  out += ",\"controls\":[";
+  for (size_t i = 0; i < d.controls.size(); ++i) {
+    const Control& c = d.controls[i].control;
+    if (i) out += ',';
+    out += "{\"id\":";
+    JsonString(out, c.id);
+    out += ",\"kind\":";
+    JsonString(out, KindName(c.kind));
+    out += ",\"number\":" + std::to_string(c.number);
+    out += ",\"label\":";
+    JsonString(out, d.controls[i].label);
+    out += ",\"rect\":[" + std::to_string(c.rect.x1) + ',' + std::to_string(c.rect.y1) + ',' +
+           std::to_string(c.rect.x2) + ',' + std::to_string(c.rect.y2) + ']';
+    out += ",\"press\":[" + std::to_string(c.press.button) + ',' + std::to_string(c.press.x) +
+           ',' + std::to_string(c.press.y) + "]}";
+  }
+  out += "],\"say\":";
+  JsonStrings(out, say);
+  out += ",\"ended\":";
+  JsonString(out, t.get("*", "ended"));
+  out += '}';
+  return out;
+}
+
+const SetTexts& Describer::texts() {
+  if (!read_) {
+    texts_ = SetTexts::Read(texts_path_);
+    read_ = true;
+  }
+  return texts_;
+}
+
+std::vector<std::string> Describer::take_announcements() {
+  const SetTexts& t = texts();
+  std::vector<std::string> say;
+  for (const Happening& h : tracker_.take_happenings()) {
+    std::string text = Announce(h, tracker_, t);
+    if (!text.empty()) say.push_back(std::move(text));
+  }
+  return say;
+}
+
+std::string Describer::json_if_changed() {
+  if (tracker_.generation() == published_) return "";
+  published_ = tracker_.generation();
+  const std::vector<std::string> say = take_announcements();
+  return DescriptionJson(Describe(tracker_, texts()), tracker_, texts(), say);
+}
+
 }  // namespace mv::interactive

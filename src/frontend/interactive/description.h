@@ -67,4 +67,33 @@ std::string Announce(const Happening& happening, const ScreenTracker& tracker,
 // The item's name: its help picture's, else its board label.
 std::string ItemName(const SetTexts& texts, int item);
 
+// A description and what to announce, as one JSON object for a page:
+// {"lang", "screen", "heading", "paragraphs", "itemsHeading", "items",
+//  "controlsHeading", "controls": [{"id", "kind", "label", "rect": [x1, y1,
+//  x2, y2], "press": [button, x, y]}], "say": [...], "ended"}.
+std::string DescriptionJson(const Description& description, const ScreenTracker& tracker,
+                            const SetTexts& texts, const std::vector<std::string>& say);
+
+// Turns the tracker's happenings into announcements, and the tracker's state
+// into a description, each time something changed.
+class Describer {
+ public:
+  // The set's texts, read from its directory at first need.
+  explicit Describer(std::string texts_path) : texts_path_(std::move(texts_path)) {}
+  ScreenTracker& tracker() { return tracker_; }
+  const SetTexts& texts();
+  // The JSON of the screen and of what to say since the last call, or "" when
+  // nothing changed since then.
+  std::string json_if_changed();
+  // What to say for what happened since the last call.
+  std::vector<std::string> take_announcements();
+
+ private:
+  std::string texts_path_;
+  bool read_ = false;
+  SetTexts texts_;
+  ScreenTracker tracker_;
+  uint64_t published_ = ~uint64_t(0);
+};
+
 }  // namespace mv::interactive

@@ -12,9 +12,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "frontend/interactive/controls.h"
+#include "frontend/interactive/description.h"
 #include "frontend/interactive/input_sequencing.h"
 #include "frontend/interactive/key_map.h"
 #include "frontend/interactive/keyboard_pointer.h"
@@ -38,6 +41,7 @@ EM_JS(void, mv_page_step, (int code), { morvanelPage.step(code); });
 EM_JS(void, mv_page_files_closed, (), { morvanelPage.filesClosed(); });
 EM_JS(void, mv_page_toggle_fullscreen, (), { morvanelPage.toggleFullscreen(); });
 EM_JS(void, mv_page_ended, (int status), { morvanelPage.ended(status); });
+EM_JS(void, mv_page_describe, (const char* json), { morvanelPage.describe(UTF8ToString(json)); });
 
 namespace mv {
 
@@ -69,6 +73,9 @@ enum PageEventKind : int32_t {
   kKeyUp = 5,
   kFocus = 6,
   kBlur = 7,
+  // A place of the described screen was pressed (detail: 1 to 9); its
+  // pointer move and click follow as ordinary events.
+  kPlacePressed = 8,
 };
 enum PageModifier : int32_t {
   kShift = 1,
@@ -103,9 +110,24 @@ class WebFrontEnd final : public FrontEnd {
   uint64_t now_ms() override { return uint64_t(clock_ms()); }
   void sleep_ms(uint32_t ms) override;
   void present() override { show_frame(); }
-  void tone(uint32_t hz) override { mv_page_tone(int(hz)); }
+  void tone(uint32_t hz) override {
+    mv_page_tone(int(hz));
+    if (hz > 0) {
+      describer_.tracker().on_tone();
+      describe();
+    }
+  }
   void silence() override { mv_page_silence(); }
-  void step_code(uint16_t code) override { mv_page_step(code); }
+  void step_code(uint16_t code) override {
+    mv_page_step(code);
+    describer_.tracker().on_step(code);
+    if (code == kPresentationBegins) describer_.tracker().set_scene_total(interactive::ScenesToPresent());
+    describe();
+  }
+  void picture_shown(std::string_view name) override {
+    describer_.tracker().on_picture(name);
+    describe();
+  }
 
  private:
   static double clock_ms() { return emscripten_get_now(); }
@@ -119,6 +141,12 @@ class WebFrontEnd final : public FrontEnd {
   void queue_pointer_events();
   void follow_program_moves();
   void note_closed_files();
+  // Tells the page what the screen shows, when that changed.
+  void describe() {
+    const std::string json = describer_.json_if_changed();
+    if (!json.empty()) mv_page_describe(json.c_str());
+  }
+  static constexpr uint16_t kPresentationBegins = 0x0A37;
 
   ShownState shown_state() const { return ShownState::Of(machine_); }
   bool frame_wanted() const { return shown_state() != presented_; }
@@ -134,6 +162,8 @@ class WebFrontEnd final : public FrontEnd {
   interactive::InputSequencer sequencer_;
   interactive::KeyboardPointer keyboard_pointer_;
   std::vector<HostEvent> pointer_events_;
+  // The set's words are beside its pictures, in the directory the lesson starts in.
+  interactive::Describer describer_{(machine_.dos.current_dir / interactive::kSetTextsFile).string()};
 
   std::vector<uint8_t> rgb_ = std::vector<uint8_t>(kScreenRgbBytes);
   std::vector<uint8_t> rgba_ = std::vector<uint8_t>(kScreenPixels * 4, 0xFF);
@@ -260,6 +290,9 @@ void WebFrontEnd::translate(const PageEvent& event, std::string_view code) {
       break;
     case kFocus:
       sequencer_.push(HostEvent::FocusGained(t));
+      break;
+    case kPlacePressed:
+      describer_.tracker().note_place_pressed(event.detail);
       break;
     case kBlur:
       // The keys held now will be let go elsewhere, unseen.
