@@ -28,17 +28,17 @@
 #include <thread>
 #include <vector>
 
-#include "host/alsa_quiet.h"
+#include "frontend/headless/record.h"
 #include "frontend/interactive/cursor_overlay.h"
 #include "frontend/interactive/input_sequencing.h"
-#include "frontend/interactive/key_map.h"
-#include "frontend/interactive/keyboard_pointer.h"
+#include "frontend/interactive/interactive_loop.h"
+#include "frontend/interactive/shown_screen.h"
 #include "frontend/program/output_file.h"
 #include "frontend/window/picture_geometry.h"
-#include "frontend/headless/record.h"
-#include "frontend/interactive/shown_screen.h"
-#include "host/stop_request.h"
 #include "frontend/window/window_surface.h"
+#include "host/alsa_quiet.h"
+#include "host/render_node.h"
+#include "host/stop_request.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "stand_ins/crt.h"
@@ -50,17 +50,10 @@ namespace {
 using interactive::HostEvent;
 using interactive::PollKind;
 
-// A poll that sees nothing new waits for an event before it returns: a frame's
-// time at first, longer while nothing keeps happening (events and due frames
-// end the wait at once, so only the cost of waking up is saved).
-constexpr int kFirstIdleWaitMs = 16;
-constexpr int kLongestIdleWaitMs = 50;
-// A pass of the program's wait loops polls three times at most: the state,
-// the press count, the keyboard.
-constexpr int kUnreadInputPolls = 3;
-// A frame may begin this early, so that frames paced by the display do not
-// beat against it.
-constexpr double kFrameSlackMs = 0.5;
+using interactive::kFrameSlackMs;
+// The modifier flags of SDL's key events.
+constexpr interactive::ModifierBits kSdlModifierBits{KMOD_SHIFT, KMOD_CTRL, KMOD_ALT, KMOD_CAPS,
+                                                     KMOD_NUM};
 // How long a due frame may wait for the program to draw input just handed over.
 constexpr double kInputDrawWaitMs = 3.0;
 // After the window was closed, the program's exit procedures run; should one
@@ -344,10 +337,13 @@ bool RastersInSoftware(SDL_Renderer* renderer) {
 
 using interactive::ShownState;
 
-class WindowFrontEnd final : public FrontEnd {
+class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
  public:
   WindowFrontEnd(const FrontEndOptions& options, Machine& machine)
-      : options_(options), machine_(machine), input_(machine) {
+      : InteractiveFrontEnd(machine, interactive::kWindowIdlePacing, !options.no_keyboard_pointer,
+                            true),
+        options_(options),
+        input_(machine) {
     input_.latency = latency_.get();
   }
   ~WindowFrontEnd() override;
@@ -355,12 +351,10 @@ class WindowFrontEnd final : public FrontEnd {
   // Opens the window; on failure returns false with a one-line reason.
   bool open(std::string& error);
 
-  void pump() override;
   void report(const char* line) override {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "MORVANEL", line, window_);
   }
   uint64_t now_ms() override { return elapsed_ms(); }
-  void sleep_ms(uint32_t ms) override;
   void present() override { show_frame(); }
   void tone(uint32_t hz) override {
     // Starting the sound can reach the display.
@@ -379,10 +373,30 @@ class WindowFrontEnd final : public FrontEnd {
         .count();
   }
 
-  PollKind poll_kind() const;
-  // Takes the host's events into the machine; returns whether any reached it.
-  // Without pump_host only what the event wait has already gathered is taken.
-  bool take_events(PollKind poll, bool pump_host = true);
+  // The loop's hooks.
+  double clock_ms() const override { return double(elapsed_ms()); }
+  uint32_t event_ticks() const override { return SDL_GetTicks(); }
+  bool take_events(PollKind poll, bool pump_host) override;
+  // Input handed over but not yet drawn is let into the frame: the program
+  // draws it within a poll or two, so the frame waits for that, a little.
+  void present_if_due(bool input_undrawn) override;
+  int ms_until_frame_due() const override;
+  bool host_wait(int limit_ms) override;
+  void toggle_fullscreen() override;
+  void poll_began() override {
+    if (recorder_) recorder_->poll_began();
+    if (latency_) latency_->poll_began();
+  }
+  void delay_began(uint32_t ms) override {
+    if (recorder_) recorder_->delay_began(ms);
+  }
+  void long_quiet() override {
+    if (latency_) latency_->quiet();
+  }
+  void poll_done(PollKind poll) override {
+    if (latency_ && poll == PollKind::kMouseState) latency_->state_read();
+  }
+
   interactive::InputSink& input_sink() {
     return recording_input_ ? static_cast<interactive::InputSink&>(*recording_input_) : input_;
   }
@@ -390,33 +404,18 @@ class WindowFrontEnd final : public FrontEnd {
   void translate(const SDL_Event& event);
   void follow_program_moves();
   void refresh_geometry();
-  void toggle_fullscreen();
+  // The bounds of the display the window is on.
+  SDL_Rect display_bounds() const;
   void update_host_pointer(int point_x, int point_y);
   void close_requested();
-  interactive::PointerPlace pointer_place() const;
-  // Hands what the keyboard pointer made to the input sequencing.
-  void queue_pointer_events();
   // The display went away: the run ends as when the window is closed.
   void display_lost();
 
-  ShownState shown_state() const;
   bool frame_wanted() const { return window_dirty_ || shown_state() != presented_; }
-  // Presents when the screen changed and the display is ready for a frame.
-  // Input handed over but not yet drawn is let into the frame: the program
-  // draws it within a poll or two, so the frame waits for that, a little.
-  void present_if_due(bool input_handed_over = false);
   void show_frame();
-  // How long a wait may last before a frame falls due; -1 when none is wanted.
-  int ms_until_frame_due() const;
-  // Returns whether events arrived.
-  bool wait_for_events(int limit_ms);
 
   const FrontEndOptions options_;
-  Machine& machine_;
   MachineInput input_;
-  interactive::InputSequencer sequencer_;
-  interactive::KeyboardPointer keyboard_pointer_{!options_.no_keyboard_pointer};
-  std::vector<HostEvent> pointer_events_;
   Speaker speaker_{options_.verbose};
 
   OutputFile record_file_;
@@ -431,16 +430,14 @@ class WindowFrontEnd final : public FrontEnd {
   // Without a GPU, frames go to the window's own buffer instead of a renderer.
   std::unique_ptr<interactive::WindowSurface> surface_;
   interactive::PointerMap map_;
-  double frame_interval_ms_ = 1000.0 / 60;
+  double frame_interval_ms_ = interactive::kDefaultFrameIntervalMs;
+  // Where the window goes back to when it leaves full screen.
+  SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 0, 0};
 
   interactive::ShownFrame frame_;
   ShownState presented_;
   bool window_dirty_ = true;
-  ShownState at_last_pump_;
   uint64_t seen_program_moves_ = 0;
-  int idle_wait_ms_ = kFirstIdleWaitMs;
-  int unread_input_polls_ = 0;
-  bool input_undrawn_ = false;  // handed over, and the program has not drawn it yet
   bool host_pointer_hidden_ = false;
 
   bool closed_ = false;
@@ -496,12 +493,18 @@ bool WindowFrontEnd::open(std::string& error) {
   // the window with one of its own, and a window shown before that would
   // flash on the screen and go away, leaving its id to nobody.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  windowed_.w = interactive::kFaceWidth * scale;
+  windowed_.h = interactive::kFaceHeight * scale;
+  SDL_Rect place = windowed_;
+  if (options_.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Made as large as the display: with no window manager to fill the screen
+    // with it, a window stays the size it was made.
+    if (SDL_GetDisplayBounds(0, &place) != 0) place = windowed_;
+  }
   // The lesson's name in the picture set's language.
   const std::string title = options_.window_title.empty() ? "MORVANEL" : options_.window_title;
-  window_ =
-      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       interactive::kFaceWidth * scale, interactive::kFaceHeight * scale, flags);
+  window_ = SDL_CreateWindow(title.c_str(), place.x, place.y, place.w, place.h, flags);
   if (!window_) {
     error = std::string("cannot open a window (") + SDL_GetError() +
             "); to run without a display, use --headless";
@@ -509,8 +512,11 @@ bool WindowFrontEnd::open(std::string& error) {
   }
   SDL_SetWindowMinimumSize(window_, interactive::kFaceWidth / 2, interactive::kFaceHeight / 2);
   SDL_SetWindowMaximumSize(window_, kMaxWindowWidth, kMaxWindowHeight);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ && !SDL_getenv("SDL_RENDER_DRIVER") && RastersInSoftware(renderer_)) {
+  // A renderer named in SDL_RENDER_DRIVER is the user's choice and is used.
+  const bool driver_chosen = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+  if (driver_chosen || HostHasRenderNode())
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ && !driver_chosen && RastersInSoftware(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
@@ -544,7 +550,7 @@ bool WindowFrontEnd::open(std::string& error) {
   sequencer_ =
       interactive::InputSequencer((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
   seen_program_moves_ = machine_.mouse.program_moves();
-  at_last_pump_ = shown_state();
+  remember_shown_state();
   show_frame();
   return true;
 }
@@ -561,73 +567,7 @@ bool WindowFrontEnd::start_recording(std::string& error) {
   return true;
 }
 
-PollKind WindowFrontEnd::poll_kind() const {
-  return interactive::PollKindOf(machine_);
-}
-
-void WindowFrontEnd::pump() {
-  if (recorder_) recorder_->poll_began();
-  if (latency_) latency_->poll_began();
-  const PollKind poll = poll_kind();
-  bool busy = take_events(poll);
-  if (busy) unread_input_polls_ = kUnreadInputPolls;
-  if (busy) input_undrawn_ = true;
-  const ShownState now_shown = shown_state();
-  if (now_shown != at_last_pump_) busy = true;
-  present_if_due(input_undrawn_);
-  if (unread_input_polls_ > 0) {
-    // Input just handed over is read at one of the next polls of the
-    // program's loop; none of them waits before it has been.
-    --unread_input_polls_;
-    busy = true;
-  }
-  if (busy) {
-    idle_wait_ms_ = kFirstIdleWaitMs;
-  } else {
-    int limit = idle_wait_ms_;
-    if (latency_ && limit == kLongestIdleWaitMs) latency_->quiet();
-    idle_wait_ms_ = std::min(idle_wait_ms_ * 2, kLongestIdleWaitMs);
-    const int frame_due = ms_until_frame_due();
-    if (frame_due >= 0) limit = std::min(limit, frame_due);
-    if (wait_for_events(limit) && take_events(poll, false)) {
-      unread_input_polls_ = kUnreadInputPolls;
-      input_undrawn_ = true;
-    }
-    present_if_due(input_undrawn_);
-  }
-  // The program reads the pointer after a state poll and has drawn what it
-  // read by its next poll; other input is read within a few polls.
-  if (poll == PollKind::kMouseState || unread_input_polls_ == 0) input_undrawn_ = false;
-  sequencer_.poll_done(poll);
-  if (latency_ && poll == PollKind::kMouseState) latency_->state_read();
-  at_last_pump_ = shown_state();
-}
-
-void WindowFrontEnd::sleep_ms(uint32_t ms) {
-  if (recorder_) recorder_->delay_began(ms);
-  // No time passes in a zero delay, so no input is taken in it: it waits for
-  // the next poll, where a replay of the run hands it over too.
-  if (ms == 0) return;
-  const uint64_t until = elapsed_ms() + ms;
-  for (;;) {
-    take_events(PollKind::kOther);
-    present_if_due();
-    const uint64_t now = elapsed_ms();
-    if (now >= until) break;
-    int limit = int(std::min<uint64_t>(until - now, 1000));
-    const int frame_due = ms_until_frame_due();
-    if (frame_due >= 0) limit = std::min(limit, std::max(frame_due, 1));
-    wait_for_events(limit);
-  }
-  at_last_pump_ = shown_state();
-}
-
-bool WindowFrontEnd::wait_for_events(int limit_ms) {
-  const int held_back = sequencer_.wait_limit_ms(SDL_GetTicks());
-  if (held_back >= 0) limit_ms = std::min(limit_ms, held_back);
-  const int next_step = keyboard_pointer_.wait_limit_ms(SDL_GetTicks());
-  if (next_step >= 0) limit_ms = std::min(limit_ms, std::max(next_step, 1));
-  if (limit_ms <= 0) return false;
+bool WindowFrontEnd::host_wait(int limit_ms) {
   if (lost_) {
     std::this_thread::sleep_for(std::chrono::milliseconds(limit_ms));
     return false;
@@ -666,8 +606,7 @@ bool WindowFrontEnd::take_events(PollKind poll, bool pump_host) {
       translate(event);
     if (lost_) display_lost();
   }
-  keyboard_pointer_.tick(SDL_GetTicks(), pointer_place(), pointer_events_);
-  queue_pointer_events();
+  tick_keyboard_pointer(SDL_GetTicks());
   if (StopRequested()) close_requested();
   if (closed_) {
     closed_at_ms_ = elapsed_ms();
@@ -706,10 +645,7 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
           sequencer_.push(HostEvent::FocusGained(t));
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          // The keys held now will be let go elsewhere, unseen.
-          keyboard_pointer_.release_all(t, pointer_events_);
-          queue_pointer_events();
-          sequencer_.push(HostEvent::FocusLost(t));
+          focus_lost(t);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
@@ -755,48 +691,17 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
                                                         : HostEvent::Up(t, button));
       break;
     }
-    case SDL_KEYDOWN: {
-      const Uint16 mod = event.key.keysym.mod;
-      interactive::KeyModifiers mods;
-      mods.shift = (mod & KMOD_SHIFT) != 0;
-      mods.ctrl = (mod & KMOD_CTRL) != 0;
-      mods.alt = (mod & KMOD_ALT) != 0;
-      mods.caps_lock = (mod & KMOD_CAPS) != 0;
-      mods.num_lock = (mod & KMOD_NUM) != 0;
-      const int usage = int(event.key.keysym.scancode);
-      if (keyboard_pointer_.key_down(usage, mods, event.key.repeat != 0, t, pointer_place(),
-                                     pointer_events_)) {
-        queue_pointer_events();
-        break;
-      }
-      const interactive::KeyResult key = interactive::TranslateKey(usage, mods);
-      using Action = interactive::KeyResult::Action;
-      if (key.action == Action::kKey) {
-        sequencer_.push(HostEvent::Key(t, key.word));
-      } else if (event.key.repeat == 0) {
-        if (key.action == Action::kCtrlBreak) sequencer_.push(HostEvent::CtrlBreak(t));
-        if (key.action == Action::kToggleFullscreen) toggle_fullscreen();
-      }
+    case SDL_KEYDOWN:
+      key_down(int(event.key.keysym.scancode),
+               interactive::ModifiersOf(event.key.keysym.mod, kSdlModifierBits),
+               event.key.repeat != 0, t);
       break;
-    }
     case SDL_KEYUP:
-      if (keyboard_pointer_.key_up(int(event.key.keysym.scancode), t, pointer_place(),
-                                   pointer_events_))
-        queue_pointer_events();
+      key_up(int(event.key.keysym.scancode), t);
       break;
     default:
       break;
   }
-}
-
-interactive::PointerPlace WindowFrontEnd::pointer_place() const {
-  const MouseDriver& mouse = machine_.mouse;
-  return {mouse.x(), mouse.y(), mouse.x_min(), mouse.y_min(), mouse.x_max(), mouse.y_max()};
-}
-
-void WindowFrontEnd::queue_pointer_events() {
-  for (const HostEvent& e : pointer_events_) sequencer_.push(e);
-  pointer_events_.clear();
 }
 
 void WindowFrontEnd::close_requested() {
@@ -843,9 +748,32 @@ void WindowFrontEnd::refresh_geometry() {
   window_dirty_ = true;
 }
 
+SDL_Rect WindowFrontEnd::display_bounds() const {
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_Rect bounds{0, 0, windowed_.w, windowed_.h};
+  SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
+  return bounds;
+}
+
 void WindowFrontEnd::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (!XCall([&] { SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); })) {
+  // A window manager fills the screen with the window and gives its place back
+  // after; without one, the window is moved and sized here both ways.
+  const bool done = XCall([&] {
+    if (full) {
+      SDL_SetWindowFullscreen(window_, 0);
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      return;
+    }
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    const SDL_Rect bounds = display_bounds();
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  });
+  if (!done) {
     lost_ = true;
     return;
   }
@@ -859,10 +787,6 @@ void WindowFrontEnd::update_host_pointer(int point_x, int point_y) {
   if (!XCall([over] { SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE); })) lost_ = true;
 }
 
-ShownState WindowFrontEnd::shown_state() const {
-  return ShownState::Of(machine_);
-}
-
 int WindowFrontEnd::ms_until_frame_due() const {
   if (!frame_wanted() || oversized_ || lost_) return -1;
   // Waits are whole milliseconds: one that ends within the slack is on time,
@@ -871,11 +795,11 @@ int WindowFrontEnd::ms_until_frame_due() const {
   return left <= 0 ? 0 : int(std::ceil(left));
 }
 
-void WindowFrontEnd::present_if_due(bool input_handed_over) {
+void WindowFrontEnd::present_if_due(bool input_undrawn) {
   if (closed_ || !frame_wanted()) return;
   const double since_frame_ms = elapsed_frame_ms();
   if (since_frame_ms + kFrameSlackMs < frame_interval_ms_) return;
-  if (input_handed_over && since_frame_ms < frame_interval_ms_ + kInputDrawWaitMs) return;
+  if (input_undrawn && since_frame_ms < frame_interval_ms_ + kInputDrawWaitMs) return;
   show_frame();
 }
 
