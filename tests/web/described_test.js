@@ -60,9 +60,23 @@ class DescribedPage {
       await this.key(tab);
     }
     const control = await this.evaluate(`(() => { const c = morvanelPage.described.controls.find((c) => c.id === "${id}"); return c; })()`);
+    if (this.checkRing) await this.ringAround(control);
     this.presses.push({ id, control, step: await this.evaluate('morvanelPage.lastStep'),
       logAt: await this.evaluate('morvanelPage.stepLog.length') });
     await this.key(enter);
+  }
+  // The focused control is outlined on the picture, 4 CSS pixels outside its rectangle.
+  async ringAround(control) {
+    const [ring, picture] = await this.evaluate(`(() => {
+      const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
+      const ring = document.querySelector('.focus-ring');
+      return [ring.hidden ? null : box(ring), box(document.getElementById('screen'))];
+    })()`);
+    assert.ok(ring, 'no outline around ' + control.id);
+    const [x1, y1, x2, y2] = control.rect.map((v, i) => Math.max(0, Math.min(i % 2 ? 350 : 640, v)));
+    const sx = picture[2] / 640, sy = picture[3] / 350;
+    const want = [picture[0] + x1 * sx - 4, picture[1] + y1 * sy - 4, (x2 + 1 - x1) * sx + 8, (y2 + 1 - y1) * sy + 8];
+    for (let i = 0; i < 4; ++i) assert.ok(Math.abs(ring[i] - want[i]) < 1, `the outline of ${control.id}: ${ring} for ${want}`);
   }
   async axe(what) {
     if (!(await this.evaluate('typeof axe !== "undefined"'))) await this.evaluate(axeSource + ';0');
@@ -200,6 +214,7 @@ function traceCodes(trace) {
       const session = await browser.newPage();
       await session.send('Accessibility.enable');
       const page = new DescribedPage(session);
+      page.checkRing = lang === 'en';
       await navigate(session, site.origin + `/index.html?lang=${lang}&tail=save`);
       const read = await tabAttempt(page, lang === 'en');
       assert.strictEqual(await page.evaluate('morvanelPage.exitStatus'), 0);
