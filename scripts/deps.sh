@@ -15,6 +15,7 @@ test_packages=(
   netpbm imagemagick xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
   strace
   emscripten binaryen nodejs node-ws chromium npm
+  libxml2-utils
 )
 
 case "${1:-all}" in

@@ -42,7 +42,8 @@ constexpr const char* kUsage =
     "using the console fonts in DIR (default " ARTGEN_FONT_DIR
     ").\n"
     "Also writes title.txt there: the lesson's name, for the window's title, and\n"
-    "texts.txt: every word of every picture, for the described screen.\n";
+    "items.txt: the ten items' names, one a line, and texts.txt: every word of\n"
+    "every picture, for the described screen.\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "artgen: %s\n", problem.c_str());
@@ -125,6 +126,10 @@ int main(int argc, char** argv) {
     std::ofstream words(dir / "texts.txt", std::ios::binary);
     words << TextsFile(texts, BoardLabelBoxes(texts, fonts));
     if (!words.flush()) throw std::runtime_error("cannot write " + (dir / "texts.txt").string());
+    // The items' names, one a line, for reports that name what a learner chose.
+    std::ofstream items(dir / "items.txt", std::ios::binary);
+    for (const ItemText& item : texts.items) items << item.name << '\n';
+    if (!items.flush()) throw std::runtime_error("cannot write " + (dir / "items.txt").string());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "artgen: %s\n", error.what());
     return 1;
