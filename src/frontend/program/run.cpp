@@ -12,6 +12,8 @@
 #include <sys/auxv.h>
 #endif
 
+#include "frontend/interactive/controls.h"
+#include "frontend/interactive/description.h"
 #include "frontend/headless/headless.h"
 #include "frontend/headless/script.h"
 #include "frontend/headless/trace.h"
@@ -21,6 +23,7 @@
 #include "host/comm_area.h"
 #include "host/host_files.h"
 #include "host/run_lock.h"
+#include "host/standard_streams.h"
 #include "host/stop_request.h"
 #include "machine/machine.h"
 #include "stand_ins/crt.h"
@@ -37,8 +40,10 @@ constexpr int kExitInternalError = 70;
 // the trace and the copy of BIOS text to standard error are the program's.
 class FrontEndTap : public FrontEnd {
  public:
-  FrontEndTap(FrontEnd& inner, Machine& machine, Trace* trace, ConsoleText& console)
-      : inner_(inner), machine_(machine), trace_(trace), console_(console) {}
+  FrontEndTap(FrontEnd& inner, Machine& machine, Trace* trace, ConsoleText& console,
+              interactive::Describer* say = nullptr, std::ostream* say_to = nullptr)
+      : inner_(inner), machine_(machine), trace_(trace), console_(console), say_(say),
+        say_to_(say_to) {}
 
   // A stop asked for from outside ends the run as closing the window does.
   void pump() override {
@@ -51,6 +56,10 @@ class FrontEndTap : public FrontEnd {
   void tone(uint32_t hz) override {
     if (trace_) trace_->sound(hz);
     inner_.tone(hz);
+    if (say_ && hz > 0) {
+      say_->tracker().on_tone();
+      say();
+    }
   }
   void silence() override {
     if (trace_) trace_->nosound();
@@ -59,17 +68,36 @@ class FrontEndTap : public FrontEnd {
   void step_code(uint16_t code) override {
     if (trace_) trace_->step(code);
     inner_.step_code(code);
+    if (say_) {
+      say_->tracker().on_step(code);
+      if (code == 0x0A37) say_->tracker().set_scene_total(interactive::ScenesToPresent());
+      say();
+    }
   }
   void bios_text(uint8_t cp866_char) override {
     console_.put(cp866_char);
     inner_.bios_text(cp866_char);
   }
+  void picture_shown(std::string_view name) override {
+    inner_.picture_shown(name);
+    if (say_) {
+      say_->tracker().on_picture(name);
+      say();
+    }
+  }
 
  private:
+  void say() {
+    for (const std::string& line : say_->take_announcements()) *say_to_ << line << '\n';
+    say_to_->flush();
+  }
+
   FrontEnd& inner_;
   Machine& machine_;
   Trace* trace_;
   ConsoleText& console_;
+  interactive::Describer* say_;
+  std::ostream* say_to_;
 };
 
 // Leaves the machine without a front-end before the front-end goes away.
@@ -134,13 +162,38 @@ std::optional<std::string> LoadRunScript(const FrontEndOptions& options, Script&
   return std::nullopt;
 }
 
+// What the run writes may not take the place of what it reads: the
+// trace, the communication area or the recording naming a file of the
+// lesson's, the script or the trace. Why, when one does.
+std::optional<std::string> OutputNamingAnInput(const FrontEndOptions& options,
+                                               const StartDirectories& dirs) {
+  for (const auto& [option, path] : {std::pair{"--trace", &options.trace_path},
+                                     {"--comm-area", &options.comm_area_path},
+                                     {"--record", &options.record_path}}) {
+    std::error_code ec;
+    std::optional<std::string> input = LessonInputNamed(*path, dirs);
+    if (!input && !options.script_path.empty() && fs::equivalent(*path, options.script_path, ec))
+      input = "the script " + options.script_path;
+    if (!input && path != &options.trace_path && fs::equivalent(*path, options.trace_path, ec))
+      input = "the trace " + options.trace_path;
+    if (input)
+      return std::string(option) + " names " + *input +
+             ", which the run would overwrite; give it a file of its own";
+  }
+  return std::nullopt;
+}
+
 // The headless front-end, or the window; none, with why, when there is no window.
-std::unique_ptr<FrontEnd> MakeFrontEnd(const FrontEndOptions& options, Machine& machine,
-                                       Script script, WindowFactory make_window,
+std::unique_ptr<FrontEnd> MakeFrontEnd(const FrontEndOptions& options, const StartDirectories& dirs,
+                                       Machine& machine, Script script, WindowFactory make_window,
                                        std::string& error) {
   std::unique_ptr<FrontEnd> frontend;
   if (options.headless) {
-    frontend = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
+    auto headless = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
+    // A shot may not take the place of a file of the lesson's either.
+    headless->check_outputs_with(
+        [dirs](const std::string& path) { return LessonInputNamed(path, dirs); });
+    frontend = std::move(headless);
   } else {
     error = "this build has no window; use --headless";
     if (make_window) frontend = make_window(options, machine, error);
@@ -184,6 +237,7 @@ int RunToItsEnd(Machine& machine, const std::function<void()>& module_main, Cons
 
 int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
                WindowFactory make_window) {
+  OpenClosedStandardStreams();
   InstallStopSignals();
   ClearStopRequest();
   FrontEndOptions options;
@@ -196,7 +250,9 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     return Fail(*error);
 
   Script script;
-  if (std::optional<std::string> error = LoadRunScript(options, script)) return Fail(*error);
+  // A stop while the script was awaited ends the run as a stopped one.
+  if (std::optional<std::string> error = LoadRunScript(options, script))
+    return Fail(*error, StopRequested() ? kCtrlBreakExitCode : kExitUsage);
 
   const fs::path executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   StartDirectories dirs;
@@ -210,6 +266,8 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
                                     ? executable
                                     : dirs.module_dir / executable.filename();
 
+  if (std::optional<std::string> error = OutputNamingAnInput(options, dirs)) return Fail(*error);
+
   std::optional<OutputFile> trace_file;
   std::optional<Trace> trace;
   if (!options.trace_path.empty()) {
@@ -218,6 +276,11 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     trace.emplace(trace_file->stream());
   }
   Trace* const tracing = trace ? &*trace : nullptr;
+  std::optional<OutputFile> say_file;
+  if (!options.say_path.empty() && say_file.emplace().open(options.say_path))
+    return Fail("cannot write the announcements " + options.say_path);
+  std::optional<interactive::Describer> describer;
+  if (say_file) describer.emplace((dirs.current_dir / interactive::kSetTextsFile).string());
 
   CommAreaFile comm_area;
   if (!options.comm_area_path.empty()) {
@@ -234,7 +297,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
 
   std::string error;
   std::unique_ptr<FrontEnd> frontend =
-      MakeFrontEnd(options, machine, std::move(script), make_window, error);
+      MakeFrontEnd(options, dirs, machine, std::move(script), make_window, error);
   if (!frontend) return Fail(error);
   // Taken with the front-end up, so that a window can tell why it closes.
   RunLocks locks;
@@ -247,13 +310,16 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   host_files::RemoveLeftReplacements(dirs.module_dir);
   if (comm_area.bytes()) machine.memory.attach_comm_area(comm_area.bytes());
 
-  FrontEndTap tap(*frontend, machine, tracing, console);
+  FrontEndTap tap(*frontend, machine, tracing, console, describer ? &*describer : nullptr,
+                  say_file ? &say_file->stream() : nullptr);
   FrontEndAttachment attachment(machine, tap);
 
   const int status = RunToItsEnd(machine, module_main, console, tracing);
   if (StopRequested() && !StopReason().empty()) Fail(StopReason());
   if (trace_file && trace_file->is_open() && trace_file->commit())
     return Fail("cannot write the trace " + options.trace_path);
+  if (say_file && say_file->is_open() && say_file->commit())
+    return Fail("cannot write the announcements " + options.say_path);
   return status;
 }
 
