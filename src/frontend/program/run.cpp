@@ -12,11 +12,11 @@
 #include <sys/auxv.h>
 #endif
 
-#include "frontend/interactive/controls.h"
-#include "frontend/interactive/description.h"
 #include "frontend/headless/headless.h"
 #include "frontend/headless/script.h"
 #include "frontend/headless/trace.h"
+#include "frontend/interactive/controls.h"
+#include "frontend/interactive/description.h"
 #include "frontend/program/console_text.h"
 #include "frontend/program/output_file.h"
 #include "frontend/program/start_directories.h"
@@ -42,7 +42,11 @@ class FrontEndTap : public FrontEnd {
  public:
   FrontEndTap(FrontEnd& inner, Machine& machine, Trace* trace, ConsoleText& console,
               interactive::Describer* say = nullptr, std::ostream* say_to = nullptr)
-      : inner_(inner), machine_(machine), trace_(trace), console_(console), say_(say),
+      : inner_(inner),
+        machine_(machine),
+        trace_(trace),
+        console_(console),
+        say_(say),
         say_to_(say_to) {}
 
   // A stop asked for from outside ends the run as closing the window does.
@@ -212,6 +216,41 @@ std::optional<std::string> LockRun(RunLocks& locks, const FrontEndOptions& optio
   return busy;
 }
 
+// The files a run writes as it goes: the trace and the announcements.
+struct RunOutputs {
+  std::optional<OutputFile> trace_file;
+  std::optional<Trace> trace;
+  std::optional<OutputFile> say_file;
+  std::optional<interactive::Describer> describer;
+};
+
+// Opens the files the options name; which could not be, if any.
+std::optional<std::string> OpenRunOutputs(const FrontEndOptions& options,
+                                          const StartDirectories& dirs, RunOutputs& outputs) {
+  std::optional<OutputFile>& trace_file = outputs.trace_file;
+  if (!options.trace_path.empty()) {
+    if (trace_file.emplace().open(options.trace_path))
+      return "cannot write the trace " + options.trace_path;
+    outputs.trace.emplace(trace_file->stream());
+  }
+  std::optional<OutputFile>& say_file = outputs.say_file;
+  if (!options.say_path.empty() && say_file.emplace().open(options.say_path))
+    return "cannot write the announcements " + options.say_path;
+  if (say_file) outputs.describer.emplace((dirs.current_dir / interactive::kSetTextsFile).string());
+  return std::nullopt;
+}
+
+// Puts the files in place at the end; which could not be written, if any.
+std::optional<std::string> CommitRunOutputs(const FrontEndOptions& options, RunOutputs& outputs) {
+  std::optional<OutputFile>& trace_file = outputs.trace_file;
+  if (trace_file && trace_file->is_open() && trace_file->commit())
+    return "cannot write the trace " + options.trace_path;
+  std::optional<OutputFile>& say_file = outputs.say_file;
+  if (say_file && say_file->is_open() && say_file->commit())
+    return "cannot write the announcements " + options.say_path;
+  return std::nullopt;
+}
+
 // Runs the module to its end, however it ends; the process's exit status.
 int RunToItsEnd(Machine& machine, const std::function<void()>& module_main, ConsoleText& console,
                 Trace* tracing) {
@@ -268,19 +307,12 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
 
   if (std::optional<std::string> error = OutputNamingAnInput(options, dirs)) return Fail(*error);
 
-  std::optional<OutputFile> trace_file;
-  std::optional<Trace> trace;
-  if (!options.trace_path.empty()) {
-    if (trace_file.emplace().open(options.trace_path))
-      return Fail("cannot write the trace " + options.trace_path);
-    trace.emplace(trace_file->stream());
-  }
-  Trace* const tracing = trace ? &*trace : nullptr;
-  std::optional<OutputFile> say_file;
-  if (!options.say_path.empty() && say_file.emplace().open(options.say_path))
-    return Fail("cannot write the announcements " + options.say_path);
-  std::optional<interactive::Describer> describer;
-  if (say_file) describer.emplace((dirs.current_dir / interactive::kSetTextsFile).string());
+  RunOutputs outputs;
+  if (std::optional<std::string> error = OpenRunOutputs(options, dirs, outputs))
+    return Fail(*error);
+  std::optional<OutputFile>& say_file = outputs.say_file;
+  std::optional<interactive::Describer>& describer = outputs.describer;
+  Trace* const tracing = outputs.trace ? &*outputs.trace : nullptr;
 
   CommAreaFile comm_area;
   if (!options.comm_area_path.empty()) {
@@ -316,10 +348,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
 
   const int status = RunToItsEnd(machine, module_main, console, tracing);
   if (StopRequested() && !StopReason().empty()) Fail(StopReason());
-  if (trace_file && trace_file->is_open() && trace_file->commit())
-    return Fail("cannot write the trace " + options.trace_path);
-  if (say_file && say_file->is_open() && say_file->commit())
-    return Fail("cannot write the announcements " + options.say_path);
+  if (std::optional<std::string> error = CommitRunOutputs(options, outputs)) return Fail(*error);
   return status;
 }
 
