@@ -127,6 +127,8 @@ TEST(PcxRedraw, APictureChangedOnDiskIsDrawnAnewAtItsNextDisplay) {
     bool linked;  // pic.pcx a link to a file in another directory
     std::function<void(const fs::path& dir, const fs::path& target)> change;
   };
+  // Made before any display, so that only the move itself is news.
+  const test::TempDir moved_from;
   const auto write = [](const fs::path& path, const std::vector<uint8_t>& bytes) {
     test::WriteFile(path, bytes);
   };
@@ -150,9 +152,8 @@ TEST(PcxRedraw, APictureChangedOnDiskIsDrawnAnewAtItsNextDisplay) {
        [&](const fs::path& dir, const fs::path&) { write(dir / "PIC.PCX", b); }},
       {"an_exact_name_moved_in_from_elsewhere", false,
        [&](const fs::path& dir, const fs::path&) {
-         test::TempDir other;
-         write(other / "PIC.PCX", b);
-         fs::rename(other / "PIC.PCX", dir / "PIC.PCX");
+         write(moved_from / "PIC.PCX", b);
+         fs::rename(moved_from / "PIC.PCX", dir / "PIC.PCX");
        }},
       {"link_target_rewritten", true, [&](const fs::path&, const fs::path& t) { write(t, b); }},
       {"link_target_replaced_by_a_rename", true,
