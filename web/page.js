@@ -342,9 +342,11 @@
   }
 
   // --- start and end ---------------------------------------------------------
-  // The picture sets the page was built with: one directory each under /pictures.
+  // The picture sets the site was built with (offline.js knows them); only
+  // the one shown is fetched, at once.
+  const site = window.morvanelSite;
   function hasPictures(lang) {
-    return /^[a-z]{2,3}$/.test(lang) && Module.FS.analyzePath('/pictures/' + lang).exists;
+    return /^[a-z]{2,3}$/.test(lang) && site.languages.includes(lang);
   }
 
   function pictureLanguage() {
@@ -356,12 +358,16 @@
       const primary = String(l).toLowerCase().split('-')[0];
       if (hasPictures(primary)) return primary;
     }
-    return 'en';
+    return site.defaultLanguage;
   }
+  const shownLanguage = pictureLanguage();
+  const pictures = site.pictureSet(shownLanguage);
+  // Settles once the site opens without the network (see offline.js).
+  let offline = { state: 'pending' };
 
   function start(tail) {
     started = true;
-    const lang = pictureLanguage();
+    const lang = shownLanguage;
     document.documentElement.lang = lang;
     const args = ['--chdir', '/pictures/' + lang, '--module-dir', kModuleDir];
     if (params.get('keyboard-pointer') === 'off') args.push('--no-keyboard-pointer');
@@ -370,6 +376,9 @@
     persist().then(() => {
       tellHost({ type: 'started' });
       Module.callMain(args);
+      site.keepOffline(lang).then(
+        (version) => (offline = { state: 'ready', version }),
+        (error) => (offline = { state: 'none', reason: String(error.message || error) }));
     });
   }
 
@@ -418,6 +427,9 @@
     get started() {
       return started;
     },
+    get offline() {
+      return offline;
+    },
     persist,
     moduleFiles: () => moduleFiles(),
     // The speaker's last frequency once sound is allowed, else null.
@@ -429,6 +441,8 @@
   const runtime = new Promise((resolve) => (runtimeReady = resolve));
   window.Module = {
     noInitialRun: true,
+    locateFile: site.locateFile,
+    wasmBinary: site.wasmBinary(),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     preRun: [
@@ -437,6 +451,16 @@
         FS.mkdir(kModuleDir);
         FS.mount(FS.filesystems.IDBFS, {}, kModuleDir);
         Module.addRunDependency('morvanel-storage');
+        Module.addRunDependency('morvanel-pictures');
+        pictures.then((files) => {
+          const dir = '/pictures/' + shownLanguage;
+          FS.mkdirTree(dir);
+          for (const [name, bytes] of files) FS.writeFile(dir + '/' + name, bytes);
+          Module.removeRunDependency('morvanel-pictures');
+        }, (error) => {
+          console.warn('morvanel: the pictures could not be loaded:', error);
+          site.notice('The lesson\'s pictures could not be loaded: ' + (error.message || error));
+        });
         FS.syncfs(true, (error) => {
           if (error) console.warn('morvanel: the stored files could not be read:', error);
           Module.removeRunDependency('morvanel-storage');
