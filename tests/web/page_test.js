@@ -12,17 +12,12 @@
 
 const assert = require('assert');
 const { Browser, serve, navigate, until } = require('./browser');
-const { LessonPage } = require('./lesson_page');
+const { LessonPage, kItems, kTake, kDrop } = require('./lesson_page');
 const { nativeRun, compareWithShot } = require('./shots');
 
 const path = require('path');
 const [siteDir, nativeProgram, picturesRoot] = process.argv.slice(2).map((a) => path.resolve(a));
 
-// Items 1 to 7 of the board: x, y, width, height.
-const kItems = [[32, 48, 271, 71], [328, 48, 159, 63], [504, 48, 107, 55], [32, 152, 127, 55],
-  [176, 144, 79, 71], [272, 160, 112, 79], [544, 128, 64, 124]];
-const kTake = [90, 312];
-const kDrop = [10, 10];
 // 56 pixels left of it lies outside the button (504 to 594).
 const kTitleExit = [550, 312];
 
