@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/headless.h"
-#include "frontend/script.h"
+#include "frontend/headless/headless.h"
+#include "frontend/headless/script.h"
 #include "lesson/entry.h"
 #include "machine/machine.h"
 

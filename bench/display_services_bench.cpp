@@ -10,8 +10,8 @@
 #include "display/planar_picture.h"
 #include "display/transitions.h"
 #include "machine/machine.h"
-#include "platform/graph.h"
-#include "platform/random.h"
+#include "stand_ins/graph.h"
+#include "stand_ins/random.h"
 
 namespace {
 

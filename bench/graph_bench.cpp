@@ -8,7 +8,7 @@
 
 #include "display/pages.h"
 #include "machine/machine.h"
-#include "platform/graph.h"
+#include "stand_ins/graph.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "platform/graph.h"
-#include "platform/pcx.h"
+#include "stand_ins/graph.h"
+#include "stand_ins/pcx.h"
 
 namespace {
 

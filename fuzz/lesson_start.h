@@ -13,8 +13,8 @@
 #include "lesson/registration.h"
 #include "lesson/state.h"
 #include "machine/machine.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
+#include "stand_ins/crt.h"
+#include "stand_ins/graph.h"
 #include "runtime/lists.h"
 #include "runtime/registry.h"
 

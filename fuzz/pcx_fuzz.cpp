@@ -10,8 +10,8 @@
 
 #include "fuzz_support.h"
 #include "machine/machine.h"
-#include "platform/graph.h"
-#include "platform/pcx.h"
+#include "stand_ins/graph.h"
+#include "stand_ins/pcx.h"
 #include "support/scenario.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "display/planar_picture.h"
 #include "fuzz_support.h"
 #include "machine/machine.h"
-#include "platform/graph.h"
+#include "stand_ins/graph.h"
 
 namespace {
 

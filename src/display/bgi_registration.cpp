@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "machine/machine.h"
-#include "platform/graph.h"
+#include "stand_ins/graph.h"
 
 namespace mv {
 

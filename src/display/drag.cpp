@@ -5,7 +5,7 @@
 #include "display/mouse.h"
 #include "display/pages.h"
 #include "machine/machine.h"
-#include "platform/graph.h"
+#include "stand_ins/graph.h"
 
 namespace mv {
 

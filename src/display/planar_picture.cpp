@@ -4,7 +4,7 @@
 #include <string>
 
 #include "machine/machine.h"
-#include "platform/graph.h"
+#include "stand_ins/graph.h"
 
 namespace mv {
 

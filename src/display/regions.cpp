@@ -3,7 +3,7 @@
 #include "display/planar_picture.h"
 #include "display/soft_cursor.h"
 #include "machine/machine.h"
-#include "platform/graph.h"
+#include "stand_ins/graph.h"
 
 namespace mv {
 

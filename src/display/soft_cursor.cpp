@@ -1,7 +1,7 @@
 #include "display/soft_cursor.h"
 
 #include "machine/machine.h"
-#include "platform/graph.h"
+#include "stand_ins/graph.h"
 
 namespace mv {
 

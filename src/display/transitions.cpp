@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "machine/machine.h"
-#include "platform/crt.h"
-#include "platform/pcx.h"
-#include "platform/random.h"
+#include "stand_ins/crt.h"
+#include "stand_ins/pcx.h"
+#include "stand_ins/random.h"
 
 namespace mv {
 

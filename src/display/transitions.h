@@ -46,7 +46,7 @@ void WipeEffect(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t mode
 // Rows numbered 1 .. H: mode 1 the odd ones downward then the even ones
 // upward; mode 2 the even ones upward then the odd ones downward. Waits after each.
 void InterlaceEffect(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t mode);
-// Cells in random order (Random of platform/random.h: a seed repeats it) until
+// Cells in random order (Random of stand_ins/random.h: a seed repeats it) until
 // all but N div 2000 of the N cells are drawn, then the whole rectangle. Any
 // mode; no wait. A rectangle of more than 28000 cells is copied whole at once.
 void DissolveEffect(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t mode);

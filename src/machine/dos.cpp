@@ -7,7 +7,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "machine/host_files.h"
+#include "host/host_files.h"
 #include "machine/machine.h"
 
 namespace mv {

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "machine/zero_pages.h"
+#include "host/zero_pages.h"
 
 namespace mv {
 

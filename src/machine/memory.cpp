@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "host/comm_area.h"
+
 namespace mv {
 
 void Memory::write16(uint32_t linear, uint16_t v) {
@@ -21,9 +23,8 @@ void Memory::write16(uint32_t linear, uint16_t v) {
   }
 }
 
-void Memory::attach_comm_area(uint8_t* external) {
-  std::memcpy(external, comm_, lowmem::kCommAreaSize);
-  comm_ = external;
-}
+static_assert(lowmem::kCommAreaSize == kCommAreaFileSize);
+
+void Memory::attach_comm_area(uint8_t* external) { comm_ = external; }
 
 }  // namespace mv

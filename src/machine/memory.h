@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "machine/types.h"
-#include "machine/zero_pages.h"
+#include "host/zero_pages.h"
 
 namespace mv {
 
@@ -48,8 +48,9 @@ class Memory {
     write16(linear + 2, p.segment);
   }
 
-  // Back the communication area by outside storage (a shared file mapping);
-  // its present contents are copied there first.
+  // Back the communication area by outside storage (a shared file mapping).
+  // What the host left there stays, as it would in a shared area of a real
+  // machine; the storage must outlive the memory's use of it.
   void attach_comm_area(uint8_t* external);
 
  private:

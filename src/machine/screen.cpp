@@ -9,7 +9,7 @@
 #include <immintrin.h>
 #endif
 
-#include "machine/cpu_features.h"
+#include "host/cpu_features.h"
 #include "machine/machine.h"
 
 namespace mv {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "machine/machine.h"
-#include "platform/crt.h"
+#include "stand_ins/crt.h"
 #include "runtime/pascal_file.h"
 #include "runtime/registry.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/crt.h"
+#include "stand_ins/crt.h"
 #include "runtime/catalogues.h"
 #include "runtime/host_link.h"
 #include "runtime/pascal_file.h"

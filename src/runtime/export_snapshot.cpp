@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/crt.h"
+#include "stand_ins/crt.h"
 #include "runtime/catalogues.h"
 #include "runtime/exchange.h"
 #include "runtime/host_link.h"

@@ -1,7 +1,7 @@
 #include "runtime/host_link.h"
 
 #include "machine/machine.h"
-#include "platform/crt.h"
+#include "stand_ins/crt.h"
 
 namespace mv {
 

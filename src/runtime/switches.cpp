@@ -3,7 +3,7 @@
 #include <string>
 
 #include "machine/machine.h"
-#include "platform/crt.h"
+#include "stand_ins/crt.h"
 
 namespace mv {
 

@@ -11,7 +11,7 @@
 
 #include "display/mouse.h"
 #include "machine/machine.h"
-#include "platform/graph.h"
+#include "stand_ins/graph.h"
 
 namespace mv {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "platform/pcx.h"
-#include "platform/random.h"
+#include "stand_ins/pcx.h"
+#include "stand_ins/random.h"
 
 namespace mv {
 namespace {

@@ -13,9 +13,9 @@
 #include "lesson/lesson_harness.h"
 #include "lesson/lesson_pictures.h"
 #include "lesson/title.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
-#include "platform/pcx.h"
+#include "stand_ins/crt.h"
+#include "stand_ins/graph.h"
+#include "stand_ins/pcx.h"
 
 namespace mv::test {
 namespace {

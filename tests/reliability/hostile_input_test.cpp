@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lesson/state.h"
-#include "platform/graph.h"
+#include "stand_ins/graph.h"
 #include "reliability/attempt_driver.h"
 
 namespace mv::test {

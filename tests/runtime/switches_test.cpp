@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "platform/crt.h"
+#include "stand_ins/crt.h"
 #include "runtime/catalogues.h"
 #include "runtime_fixture.h"
 

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/console_text.h"
+#include "frontend/program/console_text.h"
 #include "lesson/registration.h"
 #include "lesson/state.h"
 #include "machine/machine.h"
-#include "platform/crt.h"
+#include "stand_ins/crt.h"
 #include "runtime/catalogues.h"
 #include "runtime/pascal_file.h"
 #include "runtime/real48.h"

@@ -8,7 +8,7 @@
 
 #include "catalogue.h"
 #include "ega_palette.h"
-#include "frontend/png.h"
+#include "frontend/headless/png.h"
 #include "pcx_encoder.h"
 
 namespace mv::pictures {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pcx.h"
+#include "stand_ins/pcx.h"
 
 namespace mv::pictures {
 

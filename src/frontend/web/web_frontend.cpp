@@ -15,10 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/input_sequencing.h"
-#include "frontend/key_map.h"
-#include "frontend/keyboard_pointer.h"
-#include "frontend/shown_screen.h"
+#include "frontend/interactive/input_sequencing.h"
+#include "frontend/interactive/interactive_loop.h"
+#include "frontend/interactive/shown_screen.h"
 #include "frontend/web/dom_key_codes.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
@@ -46,18 +45,10 @@ namespace {
 using interactive::HostEvent;
 using interactive::PollKind;
 
-// As in the window: a poll that sees nothing new waits, a little at first,
-// longer while nothing keeps happening; an event ends the wait at once. The
-// page's waits end at an event without a wake-up of their own, so they may
-// last longer than the window's: each wake-up costs the browser a task and the
-// program an unwind and rewind of its stack.
-constexpr int kFirstIdleWaitMs = 4;
-constexpr int kLongestIdleWaitMs = 250;
-constexpr int kUnreadInputPolls = 3;
 // The browser paints, and hands events in, only while the program waits; a
 // program that is busy for longer than this still lets it.
 constexpr double kLongestBusyMs = 12.0;
-constexpr double kFrameIntervalMs = 1000.0 / 60;
+constexpr double kFrameIntervalMs = interactive::kDefaultFrameIntervalMs;
 
 // The fields page.js writes for one event.
 enum PageEventKind : int32_t {
@@ -78,6 +69,7 @@ enum PageModifier : int32_t {
   kNumLock = 16,
   kRepeat = 32,
 };
+constexpr interactive::ModifierBits kPageModifierBits{kShift, kCtrl, kAlt, kCapsLock, kNumLock};
 struct PageEvent {
   int32_t kind = kNoEvent;
   int32_t time_ms = 0;   // page clock, the same as now_ms()'s origin
@@ -87,122 +79,60 @@ struct PageEvent {
 
 using interactive::ShownState;
 
-class WebFrontEnd final : public FrontEnd {
+class WebFrontEnd final : public interactive::InteractiveFrontEnd {
  public:
   WebFrontEnd(const FrontEndOptions& options, Machine& machine)
-      : machine_(machine),
-        input_(machine),
-        sequencer_(mv_page_focused() != 0),
-        keyboard_pointer_(!options.no_keyboard_pointer) {
+      : InteractiveFrontEnd(machine, interactive::kPageIdlePacing, !options.no_keyboard_pointer,
+                            mv_page_focused() != 0),
+        input_(machine) {
     seen_program_moves_ = machine_.mouse.program_moves();
     seen_open_files_ = machine_.dos.open_handles();
     last_yield_ms_ = clock_ms();
   }
 
-  void pump() override;
   uint64_t now_ms() override { return uint64_t(clock_ms()); }
-  void sleep_ms(uint32_t ms) override;
   void present() override { show_frame(); }
   void tone(uint32_t hz) override { mv_page_tone(int(hz)); }
   void silence() override { mv_page_silence(); }
   void step_code(uint16_t code) override { mv_page_step(code); }
 
  private:
-  static double clock_ms() { return emscripten_get_now(); }
   static uint32_t ticks(double ms) { return uint32_t(int64_t(ms)); }
 
-  bool take_events(PollKind poll);
+  // The loop's hooks.
+  double clock_ms() const override { return emscripten_get_now(); }
+  uint32_t event_ticks() const override { return ticks(clock_ms()); }
+  bool take_events(PollKind poll, bool pump_host) override;
+  void present_if_due(bool input_undrawn) override;
+  int ms_until_frame_due() const override;
+  bool host_wait(int limit_ms) override;
+  void toggle_fullscreen() override { mv_page_toggle_fullscreen(); }
+  void events_taken() override { note_closed_files(); }
+  void busy_poll() override { yield_if_busy_too_long(); }
+  void no_time_to_wait() override { yield_if_busy_too_long(); }
+
   void translate(const PageEvent& event, std::string_view code);
   void key_down(int usage, int32_t modifiers, uint32_t t);
-  interactive::PointerPlace pointer_place() const;
-  // Hands what the keyboard pointer made to the input sequencing.
-  void queue_pointer_events();
   void follow_program_moves();
   void note_closed_files();
 
-  ShownState shown_state() const { return ShownState::Of(machine_); }
   bool frame_wanted() const { return shown_state() != presented_; }
-  int ms_until_frame_due() const;
-  void present_if_due();
   void show_frame();
-  // Returns whether events arrived.
-  bool wait_for_events(int limit_ms);
   void yield_if_busy_too_long();
 
-  Machine& machine_;
   interactive::MachineInput input_;
-  interactive::InputSequencer sequencer_;
-  interactive::KeyboardPointer keyboard_pointer_;
-  std::vector<HostEvent> pointer_events_;
 
   std::vector<uint8_t> rgb_ = std::vector<uint8_t>(kScreenRgbBytes);
   std::vector<uint8_t> rgba_ = std::vector<uint8_t>(kScreenPixels * 4, 0xFF);
   ShownState presented_;
   bool ever_presented_ = false;
-  ShownState at_last_pump_;
   uint64_t seen_program_moves_ = 0;
   int seen_open_files_ = 0;
-  int idle_wait_ms_ = kFirstIdleWaitMs;
-  int unread_input_polls_ = 0;
   double last_frame_ms_ = -1e9;
   double last_yield_ms_ = 0;
 };
 
-void WebFrontEnd::pump() {
-  const PollKind poll = interactive::PollKindOf(machine_);
-  bool busy = take_events(poll);
-  if (busy) unread_input_polls_ = kUnreadInputPolls;
-  if (shown_state() != at_last_pump_) busy = true;
-  note_closed_files();
-  present_if_due();
-  if (unread_input_polls_ > 0) {
-    // Input just handed over is read at one of the next polls of the
-    // program's loop; none of them waits before it has been.
-    --unread_input_polls_;
-    busy = true;
-  }
-  if (busy) {
-    idle_wait_ms_ = kFirstIdleWaitMs;
-    yield_if_busy_too_long();
-  } else {
-    int limit = idle_wait_ms_;
-    idle_wait_ms_ = std::min(idle_wait_ms_ * 2, kLongestIdleWaitMs);
-    const int frame_due = ms_until_frame_due();
-    if (frame_due >= 0) limit = std::min(limit, frame_due);
-    if (wait_for_events(limit) && take_events(poll)) unread_input_polls_ = kUnreadInputPolls;
-    present_if_due();
-  }
-  sequencer_.poll_done(poll);
-  at_last_pump_ = shown_state();
-}
-
-void WebFrontEnd::sleep_ms(uint32_t ms) {
-  // As in the window, a zero delay takes no input: it waits for the next poll.
-  if (ms == 0) return;
-  const double until = clock_ms() + ms;
-  for (;;) {
-    take_events(PollKind::kOther);
-    note_closed_files();
-    present_if_due();
-    const double now = clock_ms();
-    if (now >= until) break;
-    int limit = int(std::ceil(std::min(until - now, 1000.0)));
-    const int frame_due = ms_until_frame_due();
-    if (frame_due >= 0) limit = std::min(limit, std::max(frame_due, 1));
-    wait_for_events(limit);
-  }
-  at_last_pump_ = shown_state();
-}
-
-bool WebFrontEnd::wait_for_events(int limit_ms) {
-  const int held_back = sequencer_.wait_limit_ms(ticks(clock_ms()));
-  if (held_back >= 0) limit_ms = std::min(limit_ms, held_back);
-  const int next_step = keyboard_pointer_.wait_limit_ms(ticks(clock_ms()));
-  if (next_step >= 0) limit_ms = std::min(limit_ms, std::max(next_step, 1));
-  if (limit_ms <= 0) {
-    yield_if_busy_too_long();
-    return false;
-  }
+bool WebFrontEnd::host_wait(int limit_ms) {
   const bool arrived = mv_page_wait(limit_ms) != 0;
   last_yield_ms_ = clock_ms();
   return arrived;
@@ -214,7 +144,7 @@ void WebFrontEnd::yield_if_busy_too_long() {
   last_yield_ms_ = clock_ms();
 }
 
-bool WebFrontEnd::take_events(PollKind poll) {
+bool WebFrontEnd::take_events(PollKind poll, bool) {
   follow_program_moves();
   std::array<int32_t, 5> fields{};
   std::array<char, 32> code{};
@@ -223,8 +153,7 @@ bool WebFrontEnd::take_events(PollKind poll) {
     translate(event, std::string_view(code.data()));
     code.fill('\0');
   }
-  keyboard_pointer_.tick(ticks(clock_ms()), pointer_place(), pointer_events_);
-  queue_pointer_events();
+  tick_keyboard_pointer(ticks(clock_ms()));
   return sequencer_.apply(ticks(clock_ms()), poll, input_);
 }
 
@@ -254,56 +183,23 @@ void WebFrontEnd::translate(const PageEvent& event, std::string_view code) {
       key_down(interactive::UsageFromDomCode(code), event.detail, t);
       break;
     case kKeyUp:
-      if (keyboard_pointer_.key_up(interactive::UsageFromDomCode(code), t, pointer_place(),
-                                   pointer_events_))
-        queue_pointer_events();
+      key_up(interactive::UsageFromDomCode(code), t);
       break;
     case kFocus:
       sequencer_.push(HostEvent::FocusGained(t));
       break;
     case kBlur:
-      // The keys held now will be let go elsewhere, unseen.
-      keyboard_pointer_.release_all(t, pointer_events_);
-      queue_pointer_events();
-      sequencer_.push(HostEvent::FocusLost(t));
+      focus_lost(t);
       break;
     default:
       break;
   }
 }
 
-// The keyboard pointer takes its keys before the key map sees them.
 void WebFrontEnd::key_down(int usage, int32_t modifiers, uint32_t t) {
   if (usage == 0) return;
-  interactive::KeyModifiers mods;
-  mods.shift = (modifiers & kShift) != 0;
-  mods.ctrl = (modifiers & kCtrl) != 0;
-  mods.alt = (modifiers & kAlt) != 0;
-  mods.caps_lock = (modifiers & kCapsLock) != 0;
-  mods.num_lock = (modifiers & kNumLock) != 0;
-  const bool repeat = (modifiers & kRepeat) != 0;
-  if (keyboard_pointer_.key_down(usage, mods, repeat, t, pointer_place(), pointer_events_)) {
-    queue_pointer_events();
-    return;
-  }
-  const interactive::KeyResult key = interactive::TranslateKey(usage, mods);
-  using Action = interactive::KeyResult::Action;
-  if (key.action == Action::kKey) {
-    sequencer_.push(HostEvent::Key(t, key.word));
-  } else if (!repeat) {
-    if (key.action == Action::kCtrlBreak) sequencer_.push(HostEvent::CtrlBreak(t));
-    if (key.action == Action::kToggleFullscreen) mv_page_toggle_fullscreen();
-  }
-}
-
-interactive::PointerPlace WebFrontEnd::pointer_place() const {
-  const MouseDriver& mouse = machine_.mouse;
-  return {mouse.x(), mouse.y(), mouse.x_min(), mouse.y_min(), mouse.x_max(), mouse.y_max()};
-}
-
-void WebFrontEnd::queue_pointer_events() {
-  for (const HostEvent& e : pointer_events_) sequencer_.push(e);
-  pointer_events_.clear();
+  InteractiveFrontEnd::key_down(usage, interactive::ModifiersOf(uint32_t(modifiers), kPageModifierBits),
+                                (modifiers & kRepeat) != 0, t);
 }
 
 // The module's files are kept in the browser's storage as soon as the module
@@ -320,9 +216,9 @@ int WebFrontEnd::ms_until_frame_due() const {
   return left <= 0 ? 0 : int(std::ceil(left));
 }
 
-void WebFrontEnd::present_if_due() {
+void WebFrontEnd::present_if_due(bool) {
   if (ever_presented_ && !frame_wanted()) return;
-  if (clock_ms() - last_frame_ms_ + 0.5 < kFrameIntervalMs) return;
+  if (clock_ms() - last_frame_ms_ + interactive::kFrameSlackMs < kFrameIntervalMs) return;
   show_frame();
 }
 

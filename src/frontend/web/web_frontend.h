@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "frontend/options.h"
+#include "frontend/program/options.h"
 #include "machine/frontend.h"
 
 namespace mv {

@@ -1,4 +1,4 @@
-#include "frontend/run.h"
+#include "frontend/program/run.h"
 #include "frontend/web/web_frontend.h"
 #include "lesson/entry.h"
 

@@ -1,7 +1,0 @@
-#include "frontend/run.h"
-#include "frontend/window.h"
-#include "lesson/entry.h"
-
-int main(int argc, char** argv) {
-  return mv::RunProgram(argc, argv, mv::lesson::ModuleMain, mv::MakeWindowFrontEnd);
-}

@@ -1,0 +1,229 @@
+#include "frontend/program/run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/auxv.h>
+#endif
+
+#include "host/comm_area.h"
+#include "frontend/program/console_text.h"
+#include "frontend/headless/headless.h"
+#include "frontend/program/output_file.h"
+#include "host/run_lock.h"
+#include "frontend/headless/script.h"
+#include "frontend/program/start_directories.h"
+#include "host/stop_request.h"
+#include "frontend/headless/trace.h"
+#include "host/host_files.h"
+#include "machine/machine.h"
+#include "stand_ins/crt.h"
+
+namespace mv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitInternalError = 70;
+
+// Sits between the machine and the real front-end: whatever the front-end,
+// the trace and the copy of BIOS text to standard error are the program's.
+class FrontEndTap : public FrontEnd {
+ public:
+  FrontEndTap(FrontEnd& inner, Machine& machine, Trace* trace, ConsoleText& console)
+      : inner_(inner), machine_(machine), trace_(trace), console_(console) {}
+
+  // A stop asked for from outside ends the run as closing the window does.
+  void pump() override {
+    inner_.pump();
+    if (StopRequested() && !machine_.dos.exiting) throw Halt(kCtrlBreakExitCode);
+  }
+  uint64_t now_ms() override { return inner_.now_ms(); }
+  void sleep_ms(uint32_t ms) override { inner_.sleep_ms(ms); }
+  void present() override { inner_.present(); }
+  void tone(uint32_t hz) override {
+    if (trace_) trace_->sound(hz);
+    inner_.tone(hz);
+  }
+  void silence() override {
+    if (trace_) trace_->nosound();
+    inner_.silence();
+  }
+  void step_code(uint16_t code) override {
+    if (trace_) trace_->step(code);
+    inner_.step_code(code);
+  }
+  void bios_text(uint8_t cp866_char) override {
+    console_.put(cp866_char);
+    inner_.bios_text(cp866_char);
+  }
+
+ private:
+  FrontEnd& inner_;
+  Machine& machine_;
+  Trace* trace_;
+  ConsoleText& console_;
+};
+
+// Leaves the machine without a front-end before the front-end goes away.
+struct FrontEndAttachment {
+  FrontEndAttachment(Machine& machine, FrontEnd& frontend) : machine_(machine) {
+    machine_.set_frontend(&frontend);
+  }
+  ~FrontEndAttachment() { machine_.set_frontend(nullptr); }
+  FrontEndAttachment(const FrontEndAttachment&) = delete;
+  FrontEndAttachment& operator=(const FrontEndAttachment&) = delete;
+  Machine& machine_;
+};
+
+int Fail(const std::string& message, int status = kExitUsage) {
+  std::fprintf(stderr, "morvanel: %s\n", message.c_str());
+  return status;
+}
+
+fs::path ExecutablePath(const char* argv0) {
+  std::error_code ec;
+#ifndef __EMSCRIPTEN__
+  // Under emscripten both of these name Node itself; argv[0] names the program's script.
+#ifdef __linux__
+  // The name the program was started by, its links resolved: the file
+  // /proc/self/exe names, without a process's first look into /proc, which
+  // costs several times as much.
+  if (const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN))) {
+    if (char* real = realpath(started, nullptr)) {
+      fs::path self(real);
+      std::free(real);
+      return self;
+    }
+  }
+#endif
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && !self.empty()) return self;
+#endif
+  fs::path given = argv0 ? argv0 : "morvanel";
+  fs::path absolute = fs::absolute(given, ec);
+  return ec ? given : absolute.lexically_normal();
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
+               WindowFactory make_window) {
+  InstallStopSignals();
+  ClearStopRequest();
+  FrontEndOptions options;
+  if (std::optional<std::string> error = ParseFrontEndOptions(argc, argv, options))
+    return Fail(*error);
+  if (options.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s\n", VersionText().c_str());
+    return 0;
+  }
+
+  std::string command_tail;
+  if (std::optional<std::string> error = BuildCommandTail(options.module_args, command_tail))
+    return Fail(*error);
+
+  Script script;
+  if (!options.script_path.empty()) {
+    if (!options.headless) return Fail("option --script needs --headless");
+    if (std::optional<std::string> error = LoadScript(options.script_path, script))
+      return Fail(*error);
+    std::error_code ec;
+    if (!options.trace_path.empty() && fs::equivalent(options.trace_path, options.script_path, ec))
+      return Fail("--trace names the script " + options.script_path +
+                  ", which the trace would replace; give the trace a file of its own");
+  }
+
+  const fs::path executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+  StartDirectories dirs;
+  if (std::optional<std::string> error =
+          ChooseStartDirectories(options, ProcessSurroundings(executable), dirs))
+    return Fail(*error);
+  // Only a window shows the title.
+  if (!options.headless) options.window_title = LessonTitle(dirs.current_dir);
+  // DOS takes the module's directory from the program's own path.
+  const fs::path program_path = dirs.module_dir == executable.parent_path()
+                                    ? executable
+                                    : dirs.module_dir / executable.filename();
+
+  std::optional<OutputFile> trace_file;
+  std::optional<Trace> trace;
+  if (!options.trace_path.empty()) {
+    if (trace_file.emplace().open(options.trace_path))
+      return Fail("cannot write the trace " + options.trace_path);
+    trace.emplace(trace_file->stream());
+  }
+  Trace* const tracing = trace ? &*trace : nullptr;
+
+  CommAreaFile comm_area;
+  if (!options.comm_area_path.empty()) {
+    if (std::optional<std::string> error = comm_area.open(options.comm_area_path))
+      return Fail(*error);
+  }
+
+  ConsoleText console(stderr);
+  Machine machine;
+  CurrentMachine current(machine);
+  machine.dos.program_path = program_path;
+  machine.dos.current_dir = dirs.current_dir;
+  machine.dos.command_tail = command_tail;
+
+  std::unique_ptr<FrontEnd> frontend;
+  if (options.headless) {
+    frontend = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
+  } else {
+    std::string error = "this build has no window; use --headless";
+    if (make_window) frontend = make_window(options, machine, error);
+    if (!frontend) return Fail(error);
+  }
+  // Taken with the front-end up, so that a window can tell why it closes.
+  RunLocks locks;
+  const auto lock_deadline = std::chrono::steady_clock::now() + kRunLockWait;
+  std::optional<std::string> busy = locks.lock_directory(dirs.module_dir, lock_deadline);
+  if (!busy && comm_area.bytes())
+    busy = locks.lock_file(comm_area.fd(), options.comm_area_path, lock_deadline);
+  if (busy) {
+    Fail(*busy, kExitBusy);
+    frontend->report(busy->c_str());
+    return kExitBusy;
+  }
+  // Under the lock no other run writes there: what a killed one left goes.
+  host_files::RemoveLeftReplacements(dirs.module_dir);
+  if (comm_area.bytes()) machine.memory.attach_comm_area(comm_area.bytes());
+
+  FrontEndTap tap(*frontend, machine, tracing, console);
+  FrontEndAttachment attachment(machine, tap);
+
+  int status = 0;
+  try {
+    const int exit_code = machine.dos.run(module_main);
+    console.flush();
+    if (tracing) tracing->finish(exit_code);
+    status = exit_code & 0xFF;
+  } catch (const HeadlessAbort& abort) {
+    console.flush();
+    if (tracing) tracing->finish(abort.exit_status);
+    status = Fail(abort.message, abort.exit_status);
+  } catch (const std::exception& error) {
+    console.flush();
+    if (tracing) tracing->finish(kExitInternalError);
+    status = Fail(std::string("internal error: ") + error.what(), kExitInternalError);
+  }
+  if (StopRequested() && !StopReason().empty()) Fail(StopReason());
+  if (trace_file && trace_file->is_open() && trace_file->commit())
+    return Fail("cannot write the trace " + options.trace_path);
+  return status;
+}
+
+}  // namespace mv

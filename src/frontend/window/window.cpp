@@ -1,0 +1,813 @@
+// The window front-end: the shown EGA page in an SDL window, shaped as the
+// monitor showed it, with the host's mouse and keyboard feeding the virtual
+// PC's driver and keyboard buffer, real time, and the speaker as a square wave.
+//
+// Everything runs on the program's own thread, inside its polls: the program
+// polls, the poll pumps the window, and the window takes events, presents a
+// frame when one is due and, when the program is only waiting, sleeps in the
+// event wait so that waiting costs nothing.
+#include "frontend/window/window.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "host/alsa_quiet.h"
+#include "frontend/interactive/cursor_overlay.h"
+#include "frontend/interactive/input_sequencing.h"
+#include "frontend/interactive/interactive_loop.h"
+#include "frontend/program/output_file.h"
+#include "frontend/window/picture_geometry.h"
+#include "frontend/headless/record.h"
+#include "frontend/interactive/shown_screen.h"
+#include "host/stop_request.h"
+#include "frontend/window/window_surface.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
+#include "stand_ins/crt.h"
+
+namespace mv {
+
+namespace {
+
+using interactive::HostEvent;
+using interactive::PollKind;
+
+using interactive::kFrameSlackMs;
+// The modifier flags of SDL's key events.
+constexpr interactive::ModifierBits kSdlModifierBits{KMOD_SHIFT, KMOD_CTRL, KMOD_ALT, KMOD_CAPS,
+                                                     KMOD_NUM};
+// How long a due frame may wait for the program to draw input just handed over.
+constexpr double kInputDrawWaitMs = 3.0;
+// After the window was closed, the program's exit procedures run; should one
+// of them keep polling for input that can no longer come, it is ended.
+constexpr uint64_t kClosedPollGraceMs = 2000;
+// The largest window: the face at the largest --scale, 16. Beyond it the
+// frame buffer runs to gigabytes (SDL's sizes overflow at 33000 x 33000).
+constexpr int kMaxWindowWidth = interactive::kFaceWidth * 16;
+constexpr int kMaxWindowHeight = interactive::kFaceHeight * 16;
+constexpr int kAudioRate = 48000;
+constexpr int16_t kSpeakerAmplitude = 6000;
+
+// Opt-in, for measuring the delay from an input to the frame that shows it:
+// with MORVANEL_LATENCY_LOG=FILE, a line per host motion taken ("move N T X
+// Y") and per frame presented ("frame T N S"), T in microseconds when the
+// present was done, S when the frame was begun, N the latest motion it
+// shows. Without the arrow that is the one the program had read by its last
+// mouse-state poll (what it has drawn by now); with the arrow, the one the
+// driver stands at. Lines are written out once the program has been quiet
+// for a while (and at the end), so that writing them costs the measured run
+// next to nothing.
+class LatencyLog {
+ public:
+  static std::unique_ptr<LatencyLog> FromEnvironment() {
+    const char* path = std::getenv("MORVANEL_LATENCY_LOG");
+    if (!path || !*path) return nullptr;
+    std::FILE* file = std::fopen(path, "w");
+    return file ? std::make_unique<LatencyLog>(file) : nullptr;
+  }
+  explicit LatencyLog(std::FILE* file) : file_(file) {
+    std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
+  }
+  ~LatencyLog() { std::fclose(file_); }
+  LatencyLog(const LatencyLog&) = delete;
+  LatencyLog& operator=(const LatencyLog&) = delete;
+
+  void motion(int x, int y) {
+    std::fprintf(file_, "move %llu %lld %d %d\n", static_cast<unsigned long long>(++moves_),
+                 static_cast<long long>(now_us()), x, y);
+  }
+  void applied() { applied_ = moves_; }
+  void poll_began() { drawn_ = read_; }
+  void state_read() { read_ = applied_; }
+  void frame(bool cursor_visible, std::chrono::steady_clock::time_point started) {
+    std::fprintf(file_, "frame %lld %llu %lld\n", static_cast<long long>(now_us()),
+                 static_cast<unsigned long long>(cursor_visible ? applied_ : drawn_),
+                 static_cast<long long>(us_of(started)));
+  }
+  void quiet() { std::fflush(file_); }
+
+ private:
+  static int64_t us_of(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+  }
+  static int64_t now_us() { return us_of(std::chrono::steady_clock::now()); }
+  std::FILE* file_;
+  uint64_t moves_ = 0, applied_ = 0, read_ = 0, drawn_ = 0;
+};
+
+// The machine's input, telling the latency log of each move handed over.
+class MachineInput : public interactive::MachineInput {
+ public:
+  using interactive::MachineInput::MachineInput;
+  void move_to(int x, int y) override {
+    interactive::MachineInput::move_to(x, y);
+    if (latency) latency->applied();
+  }
+
+  LatencyLog* latency = nullptr;
+};
+
+// The PC speaker: a square wave at the tone's frequency while it sounds.
+class Speaker {
+ public:
+  explicit Speaker(bool verbose) : verbose_(verbose) {}
+  ~Speaker() {
+    if (device_) SDL_CloseAudioDevice(device_);
+    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  void tone(uint32_t hz) {
+    if (hz == 0 || hz >= kAudioRate / 2) {
+      silence();
+      return;
+    }
+    if (!open()) return;
+    hz_.store(hz);
+    SDL_PauseAudioDevice(device_, 0);
+  }
+
+  void silence() {
+    hz_.store(0);
+    // Paused, the device's thread sleeps instead of writing zeros.
+    if (device_) SDL_PauseAudioDevice(device_, 1);
+  }
+
+ private:
+  // Opened at the first tone, so a run that never sounds never touches audio.
+  bool open() {
+    if (device_) return true;
+    if (tried_) return false;
+    tried_ = true;
+    QuietenAlsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return no_device();
+    initialised_ = true;
+    SDL_AudioSpec want{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &Speaker::Fill;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!device_) return no_device();
+    rate_ = have.freq;
+    return true;
+  }
+
+  // Without a sound device the speaker is silent; the lesson never needs it.
+  bool no_device() const {
+    if (verbose_)
+      std::fprintf(stderr, "morvanel: no sound device (%s); the speaker stays silent\n",
+                   SDL_GetError());
+    return false;
+  }
+
+  static void Fill(void* self, Uint8* stream, int length) {
+    auto* speaker = static_cast<Speaker*>(self);
+    auto* samples = reinterpret_cast<int16_t*>(stream);
+    const int count = length / int(sizeof(int16_t));
+    const uint32_t hz = speaker->hz_.load();
+    if (hz == 0) {
+      std::fill(samples, samples + count, int16_t{0});
+      return;
+    }
+    const double step = double(hz) / speaker->rate_;
+    for (int i = 0; i < count; ++i) {
+      samples[i] = speaker->phase_ < 0.5 ? kSpeakerAmplitude : int16_t(-kSpeakerAmplitude);
+      speaker->phase_ += step;
+      if (speaker->phase_ >= 1.0) speaker->phase_ -= 1.0;
+    }
+  }
+
+  const bool verbose_;
+  SDL_AudioDeviceID device_ = 0;
+  bool tried_ = false;
+  bool initialised_ = false;
+  int rate_ = kAudioRate;
+  std::atomic<uint32_t> hz_{0};
+  double phase_ = 0.0;  // touched by the audio thread only
+};
+
+// Starts SDL's video on a driver that shows something to someone: SDL would
+// otherwise fall back to drawing off screen when there is no display. A
+// driver the user names in SDL_VIDEODRIVER is taken as given. On failure,
+// why the first driver tried could not start.
+bool StartVideo(std::string& reason) {
+  auto start = [&reason](const std::string& name) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (reason.empty()) reason = name + ": " + SDL_GetError();
+    return false;
+  };
+  if (const char* named = SDL_getenv("SDL_VIDEODRIVER")) return start(named);
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    // Without their variables these cannot connect, and Wayland's library says so on stderr.
+    if (name == "x11" && !SDL_getenv("DISPLAY")) continue;
+    if (name == "wayland" && !SDL_getenv("WAYLAND_DISPLAY")) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+    if (start(name)) return true;
+  }
+  return false;
+}
+
+// A lost connection to the X server (the server ended, or another client
+// killed ours, as xkill does) reaches Xlib's I/O error handler, after which
+// Xlib ends the process: no exit procedure, no trace. Every SDL call that may
+// talk to the server goes through XCall instead: the handler jumps back out
+// of Xlib to XCall, which reports the loss, and the window ends the run as
+// closing it does. Only SDL's and Xlib's C frames lie between the two (the
+// calls handed to XCall hold nothing with a destructor); the display is
+// never used again by this program, and the lock Xlib keeps on it is its
+// own thread's, which nothing else waits for.
+//
+// Once the connection is lost no XCall calls SDL again; should SDL still
+// reach the dead display by itself, the handler has also replaced the
+// display's exit handler (libX11 1.7 and later) with one that returns, so
+// that the Xlib call only fails and the run can finish its ending. A first
+// loss outside XCall (while the window is opening) ends the process as Xlib
+// would, with a line saying why.
+struct XConnection {
+  std::jmp_buf back;
+  bool armed = false;
+  std::atomic<bool> lost{false};
+  pthread_t thread{};
+  decltype(&XSetIOErrorExitHandler) set_exit_handler = nullptr;
+};
+XConnection g_x;
+
+void GoOnWithoutTheDisplay(Display* /*display*/, void* /*data*/) {}
+
+int OnXConnectionLost(Display* display) {
+  const bool first = !g_x.lost.exchange(true);
+  if (g_x.set_exit_handler) g_x.set_exit_handler(display, &GoOnWithoutTheDisplay, nullptr);
+  if (g_x.armed && pthread_equal(pthread_self(), g_x.thread)) {
+    g_x.armed = false;
+    std::longjmp(g_x.back, 1);
+  }
+  if (first) std::fputs("morvanel: the connection to the display was lost\n", stderr);
+  return 0;
+}
+
+// Takes over Xlib's I/O error handler, when SDL draws through X. Xlib's
+// functions are looked up at run time: the window module links nothing more,
+// and a build whose SDL draws otherwise needs no Xlib to run.
+void CatchLostXConnection() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) != "x11") return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  auto set = reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(x11, "XSetIOErrorHandler"));
+  if (!set) return;
+  g_x.thread = pthread_self();
+  g_x.set_exit_handler =
+      reinterpret_cast<decltype(g_x.set_exit_handler)>(dlsym(x11, "XSetIOErrorExitHandler"));
+  set(&OnXConnectionLost);
+}
+
+// SDL wakes its own event wait with a message to the window sent over a
+// second connection to the server; the server may take that message after the
+// window is gone, at the end of a run, and Xlib's default answer to the error
+// is to end the process with status 1. That one error is let pass; any other
+// goes on to the handler there was before. Set before SDL starts its video,
+// so that SDL keeps it under its own and puts it back when it ends.
+XErrorHandler g_previous_x_error_handler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return g_previous_x_error_handler ? g_previous_x_error_handler(display, error) : 0;
+}
+
+void PassLateWakeUpErrors() {
+  if (!SDL_getenv("DISPLAY")) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  auto set =
+      x11 ? reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(x11, "XSetErrorHandler")) : nullptr;
+  if (set) g_previous_x_error_handler = set(&OnXError);
+}
+
+// Runs SDL calls that may talk to the display; false when the connection is
+// lost, in them or before.
+template <typename Calls>
+bool XCall(const Calls& calls) {
+  if (g_x.lost) return false;
+  if (setjmp(g_x.back) != 0) return false;
+  g_x.armed = true;
+  calls();
+  g_x.armed = false;
+  return true;
+}
+
+// Whether an OpenGL renderer draws through a rasterizer on the CPU (a machine
+// without a GPU, a virtual display).
+bool RastersInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 ||
+      std::string_view(info.name).substr(0, 6) != "opengl")
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+  if (!name) return false;
+  const std::string_view renderer_name(reinterpret_cast<const char*>(name));
+  for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (renderer_name.find(software) != std::string_view::npos) return true;
+  return false;
+}
+
+using interactive::ShownState;
+
+class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
+ public:
+  WindowFrontEnd(const FrontEndOptions& options, Machine& machine)
+      : InteractiveFrontEnd(machine, interactive::kWindowIdlePacing,
+                            !options.no_keyboard_pointer, true),
+        options_(options),
+        input_(machine) {
+    input_.latency = latency_.get();
+  }
+  ~WindowFrontEnd() override;
+
+  // Opens the window; on failure returns false with a one-line reason.
+  bool open(std::string& error);
+
+  void report(const char* line) override {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "MORVANEL", line, window_);
+  }
+  uint64_t now_ms() override { return elapsed_ms(); }
+  void present() override { show_frame(); }
+  void tone(uint32_t hz) override {
+    // Starting the sound can reach the display.
+    if (!XCall([this, hz] { speaker_.tone(hz); })) lost_ = true;
+  }
+  void silence() override { speaker_.silence(); }
+
+ private:
+  uint64_t elapsed_ms() const {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start_)
+                        .count());
+  }
+  double elapsed_frame_ms() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - last_frame_)
+        .count();
+  }
+
+  // The loop's hooks.
+  double clock_ms() const override { return double(elapsed_ms()); }
+  uint32_t event_ticks() const override { return SDL_GetTicks(); }
+  bool take_events(PollKind poll, bool pump_host) override;
+  // Input handed over but not yet drawn is let into the frame: the program
+  // draws it within a poll or two, so the frame waits for that, a little.
+  void present_if_due(bool input_undrawn) override;
+  int ms_until_frame_due() const override;
+  bool host_wait(int limit_ms) override;
+  void toggle_fullscreen() override;
+  void poll_began() override {
+    if (recorder_) recorder_->poll_began();
+    if (latency_) latency_->poll_began();
+  }
+  void delay_began(uint32_t ms) override {
+    if (recorder_) recorder_->delay_began(ms);
+  }
+  void long_quiet() override {
+    if (latency_) latency_->quiet();
+  }
+  void poll_done(PollKind poll) override {
+    if (latency_ && poll == PollKind::kMouseState) latency_->state_read();
+  }
+
+  interactive::InputSink& input_sink() {
+    return recording_input_ ? static_cast<interactive::InputSink&>(*recording_input_) : input_;
+  }
+  bool start_recording(std::string& error);
+  void translate(const SDL_Event& event);
+  void follow_program_moves();
+  void refresh_geometry();
+  void update_host_pointer(int point_x, int point_y);
+  void close_requested();
+  // The display went away: the run ends as when the window is closed.
+  void display_lost();
+
+  bool frame_wanted() const { return window_dirty_ || shown_state() != presented_; }
+  void show_frame();
+
+  const FrontEndOptions options_;
+  MachineInput input_;
+  Speaker speaker_{options_.verbose};
+
+  OutputFile record_file_;
+  std::unique_ptr<InputRecorder> recorder_;
+  std::unique_ptr<RecordingInput> recording_input_;
+  std::unique_ptr<LatencyLog> latency_ = LatencyLog::FromEnvironment();
+
+  bool sdl_started_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  // Without a GPU, frames go to the window's own buffer instead of a renderer.
+  std::unique_ptr<interactive::WindowSurface> surface_;
+  interactive::PointerMap map_;
+  double frame_interval_ms_ = interactive::kDefaultFrameIntervalMs;
+
+  interactive::ShownFrame frame_;
+  ShownState presented_;
+  bool window_dirty_ = true;
+  uint64_t seen_program_moves_ = 0;
+  bool host_pointer_hidden_ = false;
+
+  bool closed_ = false;
+  bool lost_ = false;       // the display is gone: SDL's video is not called again
+  bool oversized_ = false;  // shrinking back to the largest size: nothing is drawn
+  uint64_t closed_at_ms_ = 0;
+
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_frame_{};
+  std::chrono::steady_clock::time_point last_host_pump_{};
+};
+
+WindowFrontEnd::~WindowFrontEnd() {
+  if (recorder_) {
+    recorder_->finish();
+    if (record_file_.commit())
+      std::fprintf(stderr, "morvanel: the recording %s could not be written in full\n",
+                   options_.record_path.c_str());
+  }
+  if (lost_) return;
+  XCall([this] {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  });
+}
+
+bool WindowFrontEnd::open(std::string& error) {
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The focusing click is dropped here, on every system alike.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  PassLateWakeUpErrors();
+  std::string reason;
+  if (!StartVideo(reason)) {
+    error = "no display to open a window on";
+    if (!reason.empty()) error += " (" + reason + ")";
+    error += "; to run without one, use --headless";
+    return false;
+  }
+  sdl_started_ = true;
+  CatchLostXConnection();
+  if (!start_recording(error)) return false;
+
+  int scale = options_.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{0, 0, interactive::kFaceWidth, interactive::kFaceHeight};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1024, 768};
+    scale = interactive::FitScale(usable.w, usable.h);
+  }
+  // Hidden until the way of drawing is settled: an OpenGL renderer replaces
+  // the window with one of its own, and a window shown before that would
+  // flash on the screen and go away, leaving its id to nobody.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // The lesson's name in the picture set's language.
+  const std::string title = options_.window_title.empty() ? "MORVANEL" : options_.window_title;
+  window_ =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       interactive::kFaceWidth * scale, interactive::kFaceHeight * scale, flags);
+  if (!window_) {
+    error = std::string("cannot open a window (") + SDL_GetError() +
+            "); to run without a display, use --headless";
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, interactive::kFaceWidth / 2, interactive::kFaceHeight / 2);
+  SDL_SetWindowMaximumSize(window_, kMaxWindowWidth, kMaxWindowHeight);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ && !SDL_getenv("SDL_RENDER_DRIVER") && RastersInSoftware(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (!renderer_) {
+    // Without a GPU, scaling on the CPU into the window's own buffer costs a
+    // sixth of what a software OpenGL does for the same frame; scaling there
+    // ourselves, only the rows that changed, a fraction of that again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    surface_ = std::make_unique<interactive::WindowSurface>(window_);
+    if (!surface_->open()) {
+      surface_.reset();
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+  }
+  if (renderer_)
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+  if (!texture_ && !surface_) {
+    error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
+    return false;
+  }
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  SDL_ShowWindow(window_);
+
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate >= 24)
+    frame_interval_ms_ = 1000.0 / std::min(mode.refresh_rate, 240);
+
+  refresh_geometry();
+  sequencer_ =
+      interactive::InputSequencer((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
+  seen_program_moves_ = machine_.mouse.program_moves();
+  remember_shown_state();
+  show_frame();
+  return true;
+}
+
+bool WindowFrontEnd::start_recording(std::string& error) {
+  if (options_.record_path.empty()) return true;
+  if (record_file_.open(options_.record_path)) {
+    error = "cannot write the recording " + options_.record_path;
+    return false;
+  }
+  record_file_.stream() << RecordingHeader(options_.raw_args, VersionText(), LocalDateText());
+  recorder_ = std::make_unique<InputRecorder>(record_file_.stream());
+  recording_input_ = std::make_unique<RecordingInput>(input_, machine_, *recorder_);
+  return true;
+}
+
+bool WindowFrontEnd::host_wait(int limit_ms) {
+  if (lost_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(limit_ms));
+    return false;
+  }
+  bool arrived = false;
+  if (!XCall([&arrived, limit_ms] { arrived = SDL_WaitEventTimeout(nullptr, limit_ms) == 1; }))
+    lost_ = true;
+  last_host_pump_ = std::chrono::steady_clock::now();
+  return arrived || lost_;
+}
+
+bool WindowFrontEnd::take_events(PollKind poll, bool pump_host) {
+  if (closed_) {
+    // The exit procedures run with the window gone; only a poll for input that
+    // can never come is cut short. What the host still sends is dropped, so
+    // the event wait waits.
+    if (!lost_ && !XCall([] { SDL_PumpEvents(); })) lost_ = true;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (poll != PollKind::kOther && elapsed_ms() - closed_at_ms_ > kClosedPollGraceMs)
+      throw Halt(kCtrlBreakExitCode);
+    return false;
+  }
+  // Each pump of the host's queue costs system calls; one a millisecond is
+  // enough for polls that come back to back, and the event wait pumps too.
+  const auto now = std::chrono::steady_clock::now();
+  if (pump_host && now - last_host_pump_ >= std::chrono::milliseconds(1)) {
+    if (!XCall([] { SDL_PumpEvents(); })) lost_ = true;
+    last_host_pump_ = now;
+  }
+  if (lost_) {
+    display_lost();
+  } else {
+    follow_program_moves();
+    SDL_Event event;
+    while (!lost_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      translate(event);
+    if (lost_) display_lost();
+  }
+  tick_keyboard_pointer(SDL_GetTicks());
+  if (StopRequested()) close_requested();
+  if (closed_) {
+    closed_at_ms_ = elapsed_ms();
+    speaker_.silence();
+    if (!machine_.dos.exiting) throw Halt(kCtrlBreakExitCode);
+    return false;
+  }
+  return sequencer_.apply(SDL_GetTicks(), poll, input_sink());
+}
+
+void WindowFrontEnd::follow_program_moves() {
+  const uint64_t moves = machine_.mouse.program_moves();
+  if (moves == seen_program_moves_) return;
+  seen_program_moves_ = moves;
+  // Motion not yet taken happened before the program placed the pointer.
+  SDL_FlushEvent(SDL_MOUSEMOTION);
+  sequencer_.drop_pending_moves();
+  if (SDL_GetMouseFocus() != window_) return;
+  int point_x = 0, point_y = 0;
+  map_.to_window(machine_.mouse.x(), machine_.mouse.y(), point_x, point_y);
+  if (!XCall([&] { SDL_WarpMouseInWindow(window_, point_x, point_y); })) lost_ = true;
+}
+
+void WindowFrontEnd::translate(const SDL_Event& event) {
+  const uint32_t t = event.common.timestamp;
+  switch (event.type) {
+    case SDL_QUIT:
+      close_requested();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          close_requested();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          sequencer_.push(HostEvent::FocusGained(t));
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focus_lost(t);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+          refresh_geometry();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          window_dirty_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_MOUSEMOTION: {
+      int x = 0, y = 0;
+      map_.to_picture(event.motion.x, event.motion.y, x, y);
+      sequencer_.push(HostEvent::Move(t, x, y));
+      if (latency_) latency_->motion(x, y);
+      update_host_pointer(event.motion.x, event.motion.y);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      uint8_t button = 0;
+      switch (event.button.button) {
+        case SDL_BUTTON_LEFT:
+          button = 0;
+          break;
+        case SDL_BUTTON_RIGHT:
+          button = 1;
+          break;
+        case SDL_BUTTON_MIDDLE:
+          button = 2;
+          break;
+        default:
+          return;
+      }
+      int x = 0, y = 0;
+      map_.to_picture(event.button.x, event.button.y, x, y);
+      sequencer_.push(HostEvent::Move(t, x, y));
+      sequencer_.push(event.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Down(t, button)
+                                                        : HostEvent::Up(t, button));
+      break;
+    }
+    case SDL_KEYDOWN:
+      key_down(int(event.key.keysym.scancode),
+               interactive::ModifiersOf(event.key.keysym.mod, kSdlModifierBits),
+               event.key.repeat != 0, t);
+      break;
+    case SDL_KEYUP:
+      key_up(int(event.key.keysym.scancode), t);
+      break;
+    default:
+      break;
+  }
+}
+
+
+void WindowFrontEnd::close_requested() {
+  if (closed_) return;
+  closed_ = true;
+  if (!lost_ && !XCall([this] { SDL_HideWindow(window_); })) lost_ = true;
+  if (recorder_)
+    recorder_->comment(
+        "the window was closed here, which ended the run; a replay goes on waiting for input");
+}
+
+void WindowFrontEnd::display_lost() {
+  if (closed_) return;
+  lost_ = true;
+  std::fputs(
+      "morvanel: the connection to the display was lost; the run ends as when the window "
+      "is closed\n",
+      stderr);
+  if (recorder_)
+    recorder_->comment(
+        "the display was lost here, which ended the run; a replay goes on waiting for input");
+  closed_ = true;
+}
+
+void WindowFrontEnd::refresh_geometry() {
+  int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  // Another client can size the window past its largest (without a window
+  // manager nothing holds it to the hints); it is sized back before anything
+  // is drawn at that size.
+  oversized_ = window_w > kMaxWindowWidth || window_h > kMaxWindowHeight;
+  if (oversized_) {
+    const int w = std::min(window_w, kMaxWindowWidth), h = std::min(window_h, kMaxWindowHeight);
+    if (!XCall([&] { SDL_SetWindowSize(window_, w, h); })) lost_ = true;
+    SDL_GetWindowSize(window_, &window_w, &window_h);
+    oversized_ = window_w > kMaxWindowWidth || window_h > kMaxWindowHeight;
+  }
+  if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) {
+    out_w = window_w;
+    out_h = window_h;
+  }
+  map_ = interactive::PointerMap(window_w, window_h, out_w, out_h);
+  if (surface_) surface_->refresh(map_.picture());
+  window_dirty_ = true;
+}
+
+void WindowFrontEnd::toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!XCall([&] { SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); })) {
+    lost_ = true;
+    return;
+  }
+  refresh_geometry();
+}
+
+void WindowFrontEnd::update_host_pointer(int point_x, int point_y) {
+  const bool over = map_.over_picture(point_x, point_y);
+  if (over == host_pointer_hidden_) return;
+  host_pointer_hidden_ = over;
+  if (!XCall([over] { SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE); })) lost_ = true;
+}
+
+int WindowFrontEnd::ms_until_frame_due() const {
+  if (!frame_wanted() || oversized_ || lost_) return -1;
+  // Waits are whole milliseconds: one that ends within the slack is on time,
+  // and rounding up from there keeps the wake-up as often early as late.
+  const double left = frame_interval_ms_ - kFrameSlackMs - elapsed_frame_ms();
+  return left <= 0 ? 0 : int(std::ceil(left));
+}
+
+void WindowFrontEnd::present_if_due(bool input_undrawn) {
+  if (closed_ || !frame_wanted()) return;
+  const double since_frame_ms = elapsed_frame_ms();
+  if (since_frame_ms + kFrameSlackMs < frame_interval_ms_) return;
+  if (input_undrawn && since_frame_ms < frame_interval_ms_ + kInputDrawWaitMs) return;
+  show_frame();
+}
+
+void WindowFrontEnd::show_frame() {
+  if (closed_ || lost_ || oversized_ || (!texture_ && !surface_)) return;
+  // Frames are paced from their start, so that the time a present takes does
+  // not stretch the interval between them.
+  const auto started = std::chrono::steady_clock::now();
+  const ShownState state = shown_state();
+  const ScreenPart& changed = frame_.update(machine_, state);
+  const interactive::Rect& picture = map_.picture();
+  const SDL_Rect destination{picture.x, picture.y, picture.w, picture.h};
+  const bool shown =
+      surface_
+          ? XCall([this, &changed] { surface_->present(frame_.rgb(), changed, window_dirty_); })
+          : XCall([this, &destination] {
+              SDL_UpdateTexture(texture_, nullptr, frame_.rgb(), kScreenWidth * 3);
+              SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+              SDL_RenderClear(renderer_);
+              SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+              SDL_RenderPresent(renderer_);
+            });
+  if (!shown) {
+    lost_ = true;
+    return;
+  }
+  if (latency_) latency_->frame(state.cursor_visible, started);
+  presented_ = state;
+  window_dirty_ = false;
+  // Frames keep to the refresh's beat: one begun a little late (the event
+  // wait wakes to the millisecond) does not put off the next.
+  const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double, std::milli>(frame_interval_ms_));
+  const auto beat = last_frame_ + interval;
+  last_frame_ = started >= beat && started < beat + interval / 4 ? beat : started;
+}
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const FrontEndOptions& options, Machine& machine,
+                                             std::string& error) {
+  auto frontend = std::make_unique<WindowFrontEnd>(options, machine);
+  if (!frontend->open(error)) return nullptr;
+  return frontend;
+}
+
+}  // namespace mv

@@ -1,0 +1,13 @@
+# The window front-end's scenario test drives the real program's window under
+# Xvfb, around a stand-in module (window_probe) as well as the lesson itself.
+if(MORVANEL_WINDOW AND TARGET morvanel AND EXISTS ${PROJECT_SOURCE_DIR}/src/frontend/window/window.cpp)
+  find_package(SDL2 REQUIRED)
+  add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp
+                              ${PROJECT_SOURCE_DIR}/src/frontend/window/window.cpp)
+  target_link_libraries(window_probe PRIVATE morvanel_frontend SDL2::SDL2)
+  if(TARGET window_scenario_test)
+    target_compile_definitions(window_scenario_test PRIVATE
+      WINDOW_PROBE_BINARY="$<TARGET_FILE:window_probe>")
+    add_dependencies(window_scenario_test window_probe)
+  endif()
+endif()
