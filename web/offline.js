@@ -67,18 +67,48 @@
     // A copy of the site without sw.js (a SCORM package) stays online only.
     return navigator.serviceWorker
       .register('sw.js', { updateViaCache: 'none' })
-      .then(() => navigator.serviceWorker.ready)
-      .then((registration) => new Promise((resolve, reject) => {
-        const worker = registration.active;
-        const onMessage = (e) => {
-          if (!e.data || e.data.type !== 'morvanel:kept') return;
-          navigator.serviceWorker.removeEventListener('message', onMessage);
-          if (e.data.error) reject(new Error(e.data.error));
-          else resolve(e.data.version);
-        };
-        navigator.serviceWorker.addEventListener('message', onMessage);
-        worker.postMessage({ type: 'morvanel:keep', urls: [build.sets[keptLanguage]] });
-      }));
+      .then(async (registration) => {
+        await navigator.serviceWorker.ready;
+        // The worker of an older build may still be the active one while this
+        // build's is installed: the page waits for its own.
+        for (let tries = 0; tries < 3; ++tries) {
+          const kept = await keep(registration.active);
+          if (kept === build.version) return kept;
+          await nextWorker(registration);
+        }
+        throw new Error('the service worker keeps another build');
+      });
+  }
+
+  function keep(worker) {
+    return new Promise((resolve, reject) => {
+      const onMessage = (e) => {
+        if (!e.data || e.data.type !== 'morvanel:kept') return;
+        navigator.serviceWorker.removeEventListener('message', onMessage);
+        if (e.data.error) reject(new Error(e.data.error));
+        else resolve(e.data.version);
+      };
+      navigator.serviceWorker.addEventListener('message', onMessage);
+      worker.postMessage({ type: 'morvanel:keep', urls: [build.sets[keptLanguage]] });
+    });
+  }
+
+  // Settles when a worker being installed (or found by an update) is active.
+  function nextWorker(registration) {
+    const activated = (worker) => new Promise((resolve) => {
+      if (worker.state === 'activated' || worker.state === 'redundant') return resolve();
+      worker.addEventListener('statechange', () => {
+        if (worker.state === 'activated' || worker.state === 'redundant') resolve();
+      });
+    });
+    const pending = registration.installing || registration.waiting;
+    if (pending) return activated(pending);
+    return new Promise((resolve, reject) => {
+      registration.addEventListener('updatefound', () => activated(registration.installing).then(resolve), { once: true });
+      registration.update().then(() => {
+        if (!registration.installing && !registration.waiting) resolve();
+      }, reject);
+    });
   }
 
   // A line at the foot of the page, above the picture.
