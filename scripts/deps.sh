@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, as root or through sudo.
 #   deps.sh run    what building and running the lesson needs
+#   deps.sh web    what building the page needs besides (scripts/web.sh)
 #   deps.sh test   what the tests, the fuzzers and the window tests need besides
-#   deps.sh        both
+#                  (the page's build among them)
+#   deps.sh        all of it
+# Several groups may be named: deps.sh run web.
 set -euo pipefail
 
 run_packages=(
@@ -10,22 +13,30 @@ run_packages=(
   libsdl2-dev libx11-dev libpng-dev zlib1g-dev libcairo2-dev
   console-setup-linux gettext libgettextpo-dev
 )
+web_packages=(
+  emscripten binaryen nodejs python3
+)
 test_packages=(
   clang googletest libgtest-dev libbenchmark-dev
   netpbm imagemagick xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
-  strace
-  emscripten binaryen nodejs node-ws chromium npm
+  strace appstream reuse
+  node-ws chromium npm
 )
 
-case "${1:-all}" in
-  run) packages=("${run_packages[@]}") ;;
-  test) packages=("${test_packages[@]}") ;;
-  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *)
-    echo "usage: $0 [run|test]" >&2
-    exit 2
-    ;;
-esac
+[ $# -gt 0 ] || set -- all
+packages=()
+for group in "$@"; do
+  case "$group" in
+    run) packages+=("${run_packages[@]}") ;;
+    web) packages+=("${web_packages[@]}") ;;
+    test) packages+=("${web_packages[@]}" "${test_packages[@]}") ;;
+    all) packages+=("${run_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
+    *)
+      echo "usage: $0 [run|web|test ...]" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
