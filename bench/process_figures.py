@@ -5,6 +5,11 @@
   outcome, exit): CPU time (user + system, from wait4);
 - a bare run: start-up to the title screen's first wait for input, then
   Ctrl-Break at once: wall time and CPU time of the whole process;
+- the whole attempt's wall time over its CPU time, and a bare run's wall time
+  over that of a static program that only writes a line (both in the same
+  rounds), so that waits which are no work show;
+- attempts one after another from one runner, and from as many runners at
+  once as there are cores: how much of the CPU the attempts keep busy;
 - the peak resident set of a whole attempt, and of 1,000 attempts in one
   script (from /usr/bin/time -f %M);
 - the machine's heap in use after the first and after the last of 200 attempts
@@ -15,10 +20,12 @@ The pictures are the en set artgen draws into BUILD_DIR/pictures/en.
 Usage: bench/process_figures.py BUILD_DIR
 """
 
+import multiprocessing
 import os
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
@@ -27,6 +34,38 @@ RUNS = 11
 START_RUNS = 21
 HEAP_ATTEMPTS = 200
 LONG_ATTEMPTS = 1000
+SEQUENTIAL_ATTEMPTS = 60
+PARALLEL_ATTEMPTS = 30  # for each runner
+
+
+def run_attempts(argv, count):
+    """One runner: count attempts one after another; answers their CPU time
+    and this runner's wall time, in seconds."""
+    cpu = 0.0
+    start = time.perf_counter()
+    for _ in range(count):
+        status, _, used, _, err = benchlib.run_measured(argv)
+        if status != 0:
+            raise RuntimeError(f"an attempt ended with status {status}: {err}")
+        cpu += used
+    return cpu, time.perf_counter() - start
+
+
+def busy_share(argv_in, work, runners, count):
+    """runners at once, each in a process of its own with a module directory
+    of its own (a run holds its directory's lock from start to end): the
+    attempts' CPU time over the wall time of the whole, per core they could
+    have had."""
+    argvs = []
+    for n in range(runners):
+        module_dir = os.path.join(work, f"runner{n}")
+        os.mkdir(module_dir)
+        argvs.append((argv_in(module_dir), count))
+    start = time.perf_counter()
+    with multiprocessing.Pool(runners) as pool:
+        results = pool.starmap(run_attempts, argvs)
+    wall = time.perf_counter() - start
+    return sum(cpu for cpu, _ in results) / wall / runners
 
 
 def main():
@@ -47,16 +86,18 @@ def main():
             with open(os.path.join(work, name + ".txt"), "w") as f:
                 f.write(text)
 
-        def argv(script):
+        def argv(script, module=module_dir):
             return [program, "--headless", "--script", os.path.join(work, script + ".txt"),
-                    "--chdir", pictures, "--module-dir", module_dir]
+                    "--chdir", pictures, "--module-dir", module]
 
-        attempt_cpu, start_wall, start_cpu, rss = [], [], [], []
+        attempt_cpu, attempt_wall, start_wall, start_cpu, hello_wall, rss = [], [], [], [], [], []
         for _ in range(RUNS):
-            status, _, cpu, _, err = benchlib.run_measured(argv("attempt"))
+            status, wall, cpu, _, err = benchlib.run_measured(argv("attempt"))
             if status != 0:
                 sys.exit(f"process_figures.py: the attempt ended with status {status}: {err}")
             attempt_cpu.append(cpu)
+            attempt_wall.append(wall)
+        hello = os.path.join(build, "bench", "static_hello")
         for _ in range(START_RUNS):
             # Ctrl-Break ends the program with exit code 255.
             status, wall, cpu, _, err = benchlib.run_measured(argv("title"))
@@ -64,6 +105,14 @@ def main():
                 sys.exit(f"process_figures.py: the title run ended with status {status}: {err}")
             start_wall.append(wall)
             start_cpu.append(cpu)
+            status, wall, _, _, err = benchlib.run_measured([hello])
+            if status != 0:
+                sys.exit(f"process_figures.py: {hello} ended with status {status}: {err}")
+            hello_wall.append(wall)
+        sequential_cpu, sequential_wall = run_attempts(argv("attempt"), SEQUENTIAL_ATTEMPTS)
+        runners = os.cpu_count()
+        parallel_share = busy_share(lambda module: argv("attempt", module), work, runners,
+                                    PARALLEL_ATTEMPTS)
         for _ in range(5):
             report = os.path.join(work, "rss.txt")
             status, _, _, _, err = benchlib.run_measured(
@@ -88,12 +137,28 @@ def main():
         print(f"# whole attempt CPU ms over {RUNS} runs: min {min(attempt_cpu) * 1e3:.1f}, "
               f"max {max(attempt_cpu) * 1e3:.1f}")
         benchlib.figure("attempt_cpu", cpu, "ms", "< 10", cpu < 10)
+        ratio = benchlib.median(attempt_wall) / benchlib.median(attempt_cpu)
+        print(f"# whole attempt wall ms over {RUNS} runs: median "
+              f"{benchlib.median(attempt_wall) * 1e3:.2f}, max {max(attempt_wall) * 1e3:.2f}")
+        benchlib.figure("attempt_wall_over_cpu", ratio, "x", "<= 1.5", ratio <= 1.5)
+        rate = SEQUENTIAL_ATTEMPTS / sequential_wall
+        share = sequential_cpu / sequential_wall
+        print(f"# one sequential runner: {rate:.0f} attempts a second, "
+              f"{sequential_cpu / SEQUENTIAL_ATTEMPTS * 1e3:.2f} ms of CPU each")
+        benchlib.figure("sequential_rate_over_cpu_bound", share, "x", ">= 0.67", share >= 0.67)
+        print(f"# {runners} runners at once, {PARALLEL_ATTEMPTS} attempts each")
+        benchlib.figure("parallel_cores_busy_over_nproc", parallel_share, "x", ">= 0.75",
+                        parallel_share >= 0.75)
         wall = benchlib.median(start_wall) * 1e3
         benchlib.figure("startup_to_title_wall", wall, "ms", "< 15", wall < 15)
         start = benchlib.median(start_cpu) * 1e3
         print(f"# bare run CPU ms over {START_RUNS} runs: min {min(start_cpu) * 1e3:.2f}, "
               f"max {max(start_cpu) * 1e3:.2f}")
         benchlib.figure("bare_headless_run_cpu", start, "ms", "< 2", start < 2)
+        hello_ms = benchlib.median(hello_wall) * 1e3
+        print(f"# a static program's run: {hello_ms:.2f} ms wall (median of {START_RUNS})")
+        over = wall / hello_ms
+        benchlib.figure("bare_run_wall_over_static_hello", over, "x", "<= 2", over <= 2)
         peak = benchlib.median(rss) / 1024
         benchlib.figure("attempt_peak_rss", peak, "MiB", "< 20", peak < 20)
         long_peak = max(long_rss) / 1024

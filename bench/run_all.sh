@@ -19,7 +19,7 @@ window=OFF
 if pkg-config --exists sdl2 2>/dev/null; then window=ON; fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANEL_BENCH=ON \
   -DMORVANEL_TESTS=OFF -DMORVANEL_WINDOW=$window >/dev/null || exit 2
-ninja -C "$build" morvanel picture-sets attempts_heap \
+ninja -C "$build" morvanel picture-sets attempts_heap static_hello $([[ $window == ON ]] && echo bare_window) \
   $(cd "$bench" && ls *_bench.cpp | sed 's/\.cpp$//') >/dev/null || exit 2
 
 results=$build/bench-results.txt
@@ -36,6 +36,9 @@ pictures=$build/pictures/en
       awk '{printf "FIGURE window_idle_at_title %s %%_of_a_core <_2 %s\n", $1, ($1 < 2 ? "pass" : "MISS")}'
     cat "$build/window_idle.txt"
     "$bench/window_latency.sh" "$build"
+    if [[ -x $build/bench/bare_window ]]; then
+      "$python" "$bench/window_start.py" "$build"
+    fi
   else
     echo "# no window front-end or no display: window figures left out"
   fi

@@ -2,49 +2,26 @@
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
-#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
+#include <system_error>
 
 namespace mv {
 
 namespace {
 
-// What can change a file's contents or whether it can be opened.
-constexpr uint32_t kFileEvents =
-    IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
-// What can change which file a name in the directory means.
-constexpr uint32_t kDirectoryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                      IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-// Empties the queue; answers whether it held anything (an overflow included).
-bool Drain(int queue) {
-  alignas(inotify_event) char events[4096];
-  bool any = false;
-  for (;;) {
-    const ssize_t got = read(queue, events, sizeof events);
-    if (got > 0) {
-      any = true;
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    return any;
-  }
-}
-
-// The kernel signals the process when the queue receives news, so that an
-// empty queue needs no look: the signal is made pending before the call that
-// changed the file returns, and taken at the program's next entry to the
-// kernel or interruption at the latest.
+// The kernel raises the signal before the call that changed a directory
+// returns, so the flag is set by the program's next entry to the kernel or
+// interruption at the latest; an unset flag needs no look at anything.
 volatile std::sig_atomic_t news_signalled = 1;
 
 void NoteNews(int) {
   news_signalled = 1;
 }
 
-bool SignalNews(int queue) {
+bool TakeSignal() {
   struct sigaction action {};
   action.sa_handler = &NoteNews;
   action.sa_flags = SA_RESTART;
@@ -53,62 +30,93 @@ bool SignalNews(int queue) {
   if (sigaction(SIGIO, nullptr, &before) != 0) return false;
   // Someone else's use of the signal is left alone.
   if (before.sa_handler != SIG_DFL && before.sa_handler != &NoteNews) return false;
-  if (sigaction(SIGIO, &action, nullptr) != 0) return false;
-  const int flags = fcntl(queue, F_GETFL);
-  return flags >= 0 && fcntl(queue, F_SETOWN, getpid()) == 0 &&
-         fcntl(queue, F_SETFL, flags | O_ASYNC) == 0;
+  return sigaction(SIGIO, &action, nullptr) == 0;
 }
 
-// Whether the queue held news, looked at only when a signal said it might.
-bool News(int queue, bool signalled) {
-  if (signalled && !news_signalled) return false;
-  news_signalled = 0;
-  return Drain(queue);
-}
+// What can change a file in the directory, or which file a name in it means.
+constexpr unsigned long kContentNotices =
+    DN_MODIFY | DN_CREATE | DN_DELETE | DN_RENAME | DN_ATTRIB | DN_MULTISHOT;
+// What can take a directory's name away from it: its name going or coming in
+// its parent (a move out counts as a removal, a move in as a creation).
+constexpr unsigned long kNameNotices = DN_CREATE | DN_DELETE | DN_MULTISHOT;
+
+// Pictures lie in few directories; past this many all are dropped and begun again.
+constexpr size_t kMostDirectories = 64;
 
 }  // namespace
 
-// Pictures are few; past this many watches they are all dropped and begun again.
-constexpr size_t kMostWatches = 256;
-
 FileWatch::~FileWatch() {
-  if (queue_ >= 0) close(queue_);
-  news_signalled = 1;  // a later queue starts by looking
+  for (const auto& [path, watched] : directories_) close(watched.descriptor);
+  news_signalled = 1;  // a later watch starts by looking
 }
 
 void FileWatch::forget() {
   watching_ = false;
   ++era_;
-  for (const auto& [path, watch] : watches_) inotify_rm_watch(queue_, watch);
-  watches_.clear();
-  // What the dropped watches left in the queue is no news of the next ones.
-  Drain(queue_);
+  news_signalled = 0;
+  files_.clear();
+  if (directories_.size() + 4 > kMostDirectories) {
+    for (const auto& [path, watched] : directories_) close(watched.descriptor);
+    directories_.clear();
+  }
 }
 
-bool FileWatch::add(const std::string& path, uint32_t events) {
-  if (watches_.count(path)) return true;
-  const int watch = inotify_add_watch(queue_, path.c_str(), events);
-  if (watch < 0) return false;
-  watches_.emplace(path, watch);
+bool FileWatch::add(const std::string& directory, bool contents) {
+  const auto known = directories_.find(directory);
+  if (known != directories_.end()) {
+    Directory& watched = known->second;
+    // Watched for names only so far, and now for what it holds as well.
+    if (contents && !watched.contents) {
+      if (fcntl(watched.descriptor, F_NOTIFY, kContentNotices) != 0) return false;
+      watched.contents = true;
+    }
+    return true;
+  }
+  const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  if (fcntl(descriptor, F_NOTIFY, contents ? kContentNotices : kNameNotices) != 0) {
+    close(descriptor);
+    return false;
+  }
+  directories_.emplace(directory, Directory{descriptor, contents});
+  return true;
+}
+
+bool FileWatch::watch_directory(const std::filesystem::path& directory) {
+  if (!add(directory.string(), true)) return false;
+  // Its own name: a directory renamed or removed says nothing inside it. A
+  // parent that cannot be read only leaves that unseen.
+  std::error_code error;
+  std::filesystem::path whole = std::filesystem::absolute(directory, error).lexically_normal();
+  if (error) return true;
+  if (!whole.has_filename()) whole = whole.parent_path();
+  if (whole.parent_path() != whole) add(whole.parent_path().string(), false);
   return true;
 }
 
 bool FileWatch::watch(const std::filesystem::path& file) {
-  if (queue_ < 0) {
-    queue_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (queue_ < 0) return false;
-    signalled_ = SignalNews(queue_);
+  if (!tried_signal_) {
+    tried_signal_ = true;
+    signalled_ = TakeSignal();
   }
-  // A change since the last look may concern any file watched: all begin
-  // afresh. Those already watched and unchanged need no new watch.
-  if (News(queue_, signalled_) || watches_.size() + 2 > kMostWatches) forget();
-  const std::filesystem::path directory = file.parent_path().empty() ? "." : file.parent_path();
-  watching_ = add(directory.string(), kDirectoryEvents) && add(file.string(), kFileEvents);
+  if (!signalled_) return false;
+  // A change since the last look may concern any file watched: all begin afresh.
+  if (news_signalled) forget();
+  if (files_.count(file.native())) return watching_ = true;
+  watching_ = watch_directory(file.parent_path().empty() ? "." : file.parent_path());
+  // A link: the file it leads to changes in its own directory.
+  struct stat link {};
+  if (watching_ && lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(file, error);
+    watching_ = !error && watch_directory(target.parent_path());
+  }
+  if (watching_) files_.insert(file.native());
   return watching_;
 }
 
 bool FileWatch::unchanged() {
-  if (watching_ && News(queue_, signalled_)) forget();
+  if (watching_ && news_signalled) forget();
   return watching_;
 }
 
@@ -120,6 +128,12 @@ namespace mv {
 
 FileWatch::~FileWatch() = default;
 void FileWatch::forget() {}
+bool FileWatch::add(const std::string&, bool) {
+  return false;
+}
+bool FileWatch::watch_directory(const std::filesystem::path&) {
+  return false;
+}
 bool FileWatch::watch(const std::filesystem::path&) {
   return false;
 }

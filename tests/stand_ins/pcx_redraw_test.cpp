@@ -138,6 +138,13 @@ TEST(PcxRedraw, APictureChangedOnDiskIsDrawnAnewAtItsNextDisplay) {
          fs::rename(dir / "new.tmp", t);
        }},
       {"removed", false, [](const fs::path&, const fs::path& t) { fs::remove(t); }},
+      {"directory_replaced_by_another", false,
+       [&](const fs::path& dir, const fs::path&) {
+         const fs::path old = dir.string() + ".old";
+         fs::rename(dir, old);
+         fs::create_directory(dir);
+         write(dir / "pic.pcx", b);
+       }},
       {"an_exact_name_appears", false,
        [&](const fs::path& dir, const fs::path&) { write(dir / "PIC.PCX", b); }},
       {"link_target_rewritten", true, [&](const fs::path&, const fs::path& t) { write(t, b); }},
@@ -177,6 +184,8 @@ TEST(PcxRedraw, APictureChangedOnDiskIsDrawnAnewAtItsNextDisplay) {
     EXPECT_EQ(seen, PcxDisplay("PIC.PCX", 16, 8, 0));
     EXPECT_EQ(seen == pcxerr::kOk, c.name != "removed");
     EXPECT_TRUE(*seen_planes == fresh.ega().planes);
+    std::error_code ignored;
+    fs::remove_all(dir.path().string() + ".old", ignored);
   }
 }
 

@@ -36,6 +36,7 @@
 #include "frontend/window/picture_geometry.h"
 #include "frontend/headless/record.h"
 #include "frontend/interactive/shown_screen.h"
+#include "host/render_node.h"
 #include "host/stop_request.h"
 #include "frontend/window/window_surface.h"
 #include "machine/machine.h"
@@ -403,6 +404,8 @@ class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
   void translate(const SDL_Event& event);
   void follow_program_moves();
   void refresh_geometry();
+  // The bounds of the display the window is on.
+  SDL_Rect display_bounds() const;
   void update_host_pointer(int point_x, int point_y);
   void close_requested();
   // The display went away: the run ends as when the window is closed.
@@ -428,6 +431,8 @@ class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
   std::unique_ptr<interactive::WindowSurface> surface_;
   interactive::PointerMap map_;
   double frame_interval_ms_ = interactive::kDefaultFrameIntervalMs;
+  // Where the window goes back to when it leaves full screen.
+  SDL_Rect windowed_{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 0, 0};
 
   interactive::ShownFrame frame_;
   ShownState presented_;
@@ -488,12 +493,18 @@ bool WindowFrontEnd::open(std::string& error) {
   // the window with one of its own, and a window shown before that would
   // flash on the screen and go away, leaving its id to nobody.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  windowed_.w = interactive::kFaceWidth * scale;
+  windowed_.h = interactive::kFaceHeight * scale;
+  SDL_Rect place = windowed_;
+  if (options_.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Made as large as the display: with no window manager to fill the screen
+    // with it, a window stays the size it was made.
+    if (SDL_GetDisplayBounds(0, &place) != 0) place = windowed_;
+  }
   // The lesson's name in the picture set's language.
   const std::string title = options_.window_title.empty() ? "MORVANEL" : options_.window_title;
-  window_ =
-      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       interactive::kFaceWidth * scale, interactive::kFaceHeight * scale, flags);
+  window_ = SDL_CreateWindow(title.c_str(), place.x, place.y, place.w, place.h, flags);
   if (!window_) {
     error = std::string("cannot open a window (") + SDL_GetError() +
             "); to run without a display, use --headless";
@@ -501,8 +512,11 @@ bool WindowFrontEnd::open(std::string& error) {
   }
   SDL_SetWindowMinimumSize(window_, interactive::kFaceWidth / 2, interactive::kFaceHeight / 2);
   SDL_SetWindowMaximumSize(window_, kMaxWindowWidth, kMaxWindowHeight);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ && !SDL_getenv("SDL_RENDER_DRIVER") && RastersInSoftware(renderer_)) {
+  // A renderer named in SDL_RENDER_DRIVER is the user's choice and is used.
+  const bool driver_chosen = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+  if (driver_chosen || HostHasRenderNode())
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ && !driver_chosen && RastersInSoftware(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
@@ -735,9 +749,32 @@ void WindowFrontEnd::refresh_geometry() {
   window_dirty_ = true;
 }
 
+SDL_Rect WindowFrontEnd::display_bounds() const {
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_Rect bounds{0, 0, windowed_.w, windowed_.h};
+  SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
+  return bounds;
+}
+
 void WindowFrontEnd::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (!XCall([&] { SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); })) {
+  // A window manager fills the screen with the window and gives its place back
+  // after; without one, the window is moved and sized here both ways.
+  const bool done = XCall([&] {
+    if (full) {
+      SDL_SetWindowFullscreen(window_, 0);
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      return;
+    }
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    const SDL_Rect bounds = display_bounds();
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  });
+  if (!done) {
     lost_ = true;
     return;
   }

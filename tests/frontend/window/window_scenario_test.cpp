@@ -841,6 +841,38 @@ TEST_F(DesktopFit, WithoutScaleTheWindowIsTheLargestWholeStepThatFits) {
 #endif
 }
 
+// An X server with no window manager, as kiosks and exam rooms run: full
+// screen fills the display, from the start and through Alt+Enter both ways,
+// and leaving it gives the window its own size back.
+TEST_F(DesktopFit, FullScreenFillsTheDisplayWithoutAWindowManager) {
+#ifdef WINDOW_PROBE_BINARY
+  const fs::path dir = fs::temp_directory_path() / ("full_screen_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const pid_t pid =
+      Spawn({WINDOW_PROBE_BINARY, "--fullscreen", "--", "graphics", "mouse", "waitkey", "halt", "0"},
+            dir / "out.txt", dir / "err.txt");
+  const std::string window = FindWindow(pid);
+  ASSERT_FALSE(window.empty());
+  const auto placed = [&window](int left, int top, int width, int height) {
+    return WaitUntil([&] {
+      const ScreenRect r = WindowOnScreen(window);
+      return r.left == left && r.top == top && r.width == width && r.height == height;
+    }, 10s);
+  };
+  EXPECT_TRUE(placed(0, 0, 1280, 1024));
+  MovePointer(window, 100, 100);  // keys go to the window under the pointer
+  Xdotool("key alt+Return");
+  EXPECT_TRUE(placed(0, 32, 1280, 960));  // the largest whole step, centred
+  MovePointer(window, 100, 100);
+  Xdotool("key alt+Return");
+  EXPECT_TRUE(placed(0, 0, 1280, 1024));
+  MovePointer(window, 100, 100);
+  Xdotool("key Return");
+  EXPECT_EQ(WaitExit(pid, 10s), 0);
+  fs::remove_all(dir);
+#endif
+}
+
 // Without a display, or with one no server answers for, one line names
 // --headless and gives SDL's reason.
 TEST_F(WindowScenario, WithoutADisplayOneLineNamesHeadless) {
