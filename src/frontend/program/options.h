@@ -18,9 +18,14 @@ struct FrontEndOptions {
   std::string record_path;     // --record FILE (window only)
   int scale = 0;               // --scale N; 0 = fit the desktop
   bool fullscreen = false;     // --fullscreen
+  bool no_fullscreen = false;  // --no-fullscreen
   bool no_keyboard_pointer = false;  // --no-keyboard-pointer
+  bool keyboard_pointer = false;     // --keyboard-pointer
+  bool sound = false;                // --sound
+  bool no_sound = false;             // --no-sound
   bool verbose = false;              // --verbose
   std::string lang;            // --lang LANG, a language code
+  std::string default_lang;    // not an option: the classroom settings' language, before the locale's
   std::string window_title;    // not an option: from the picture set chosen
   bool help = false;
   bool version = false;

@@ -13,6 +13,7 @@
 #endif
 
 #include "host/comm_area.h"
+#include "frontend/program/classroom_settings.h"
 #include "frontend/program/console_text.h"
 #include "frontend/headless/headless.h"
 #include "frontend/program/output_file.h"
@@ -129,6 +130,18 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     std::printf("%s\n", VersionText().c_str());
     return 0;
   }
+
+#ifndef __EMSCRIPTEN__
+  // The school's settings; a file that is not sound is told of and left out.
+  {
+    const Surroundings around = ProcessSurroundings({});
+    ClassroomSettings settings;
+    for (const fs::path& file : ClassroomSettingsFiles(around.environment))
+      if (std::optional<std::string> problem = ReadClassroomSettings(file, settings))
+        std::fprintf(stderr, "morvanel: %s\n", problem->c_str());
+    ApplyClassroomSettings(settings, options);
+  }
+#endif
 
   std::string command_tail;
   if (std::optional<std::string> error = BuildCommandTail(options.module_args, command_tail))

@@ -107,7 +107,9 @@ std::optional<std::string> ChooseCurrentDir(const FrontEndOptions& options,
     return std::nullopt;
   }
   if (!options.chdir.empty()) return std::nullopt;
-  const std::string lang = LocaleLanguage(surroundings);
+  // A school's settings choose before the learner's locale does.
+  const std::string lang =
+      options.default_lang.empty() ? LocaleLanguage(surroundings) : options.default_lang;
   std::optional<fs::path> set = InstalledPictureSet(surroundings.executable, lang);
   if (!set && lang != "en") set = InstalledPictureSet(surroundings.executable, "en");
   if (set) out = *set;

@@ -357,6 +357,7 @@ class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
   uint64_t now_ms() override { return elapsed_ms(); }
   void present() override { show_frame(); }
   void tone(uint32_t hz) override {
+    if (options_.no_sound) return;
     // Starting the sound can reach the display.
     if (!XCall([this, hz] { speaker_.tone(hz); })) lost_ = true;
   }
