@@ -282,8 +282,26 @@ TEST(PicturesRoundTrip, ExportThenImportGivesTheSameFiles) {
       EXPECT_EQ(mv::test::ReadFile(back / name), mv::test::ReadFile(picture)) << name;
       ++compared;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(back), fs::directory_iterator()), compared);
+    // The set's window title travels with its pictures, both ways.
+    const std::string title = mv::test::ReadFile(set / "title.txt");
+    EXPECT_EQ(mv::test::ReadFile(png / "title.txt"), title) << set;
+    EXPECT_EQ(mv::test::ReadFile(back / "title.txt"), title) << set;
+    EXPECT_EQ(std::distance(fs::directory_iterator(back), fs::directory_iterator()), compared + 1);
   }
+}
+
+// A set without title.txt still shows, under the English name: check warns
+// and passes.
+TEST(PicturesCheck, ASetWithoutATitleIsAWarningNotAFailure) {
+  mv::test::TempDir copy;
+  const fs::path set = copy / "set";
+  fs::copy(kSets / "ru", set);
+  fs::remove(set / "title.txt");
+  const mv::test::RunResult run = RunPictures({"check", set.string()});
+  EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "warning: " + set.string() +
+                         " has no title.txt: the window's title will be the English \"The Living "
+                         "Pond\"\n" + set.string() + ": the lesson will show this set as intended\n");
 }
 
 // A caption painted by ImageMagick in colours of its own: exact EGA colours

@@ -203,7 +203,26 @@ std::vector<std::string> Import(const fs::path& in, const fs::path& out,
          ImportFile(files.front(), out / (files.front().stem().string() + ".pcx"), options))
       problems.push_back(std::move(problem));
   }
+  for (std::string& problem : CarryTitle(in, out)) problems.push_back(std::move(problem));
   return problems;
+}
+
+std::optional<fs::path> TitleFile(const fs::path& dir) {
+  for (const fs::path& file : FilesIn(dir))
+    if (Lower(file.filename().string()) == "title.txt") return file;
+  return std::nullopt;
+}
+
+std::vector<std::string> CarryTitle(const fs::path& from, const fs::path& to) {
+  const std::optional<fs::path> title = TitleFile(from);
+  if (!title) return {};
+  std::error_code error;
+  // Another letter case of the name in the target is the same file to the lesson.
+  if (const std::optional<fs::path> old = TitleFile(to); old && old->filename() != "title.txt")
+    fs::remove(*old, error);
+  fs::copy_file(*title, to / "title.txt", fs::copy_options::overwrite_existing, error);
+  if (error) return {(to / "title.txt").string() + ": cannot be written (" + error.message() + ")"};
+  return {};
 }
 
 std::vector<std::string> Export(const fs::path& dir, const fs::path& out) {
@@ -228,6 +247,7 @@ std::vector<std::string> Export(const fs::path& dir, const fs::path& out) {
       ++written;
   }
   if (!written && problems.empty()) problems.push_back(dir.string() + ": no PCX pictures");
+  for (std::string& problem : CarryTitle(dir, out)) problems.push_back(std::move(problem));
   return problems;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // PNG to the lesson's PCX and back.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,13 @@ std::vector<std::string> Import(const fs::path& in, const fs::path& out,
 
 // Every PCX file of `dir` as NAME.png in `out`.
 std::vector<std::string> Export(const fs::path& dir, const fs::path& out);
+
+// The set's title.txt (in any letter case), which names the lesson in the
+// window's title: none when the directory has none.
+std::optional<fs::path> TitleFile(const fs::path& dir);
+
+// Copies a set's title.txt from `from` to `to`/title.txt, beside the
+// pictures; a problem line when it cannot. Nothing when there is none.
+std::vector<std::string> CarryTitle(const fs::path& from, const fs::path& to);
 
 }  // namespace mv::pictures

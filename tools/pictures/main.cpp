@@ -81,6 +81,11 @@ int main(int argc, char** argv) {
   try {
     if (command == "check") {
       const std::vector<std::string> problems = CheckSet(args[0]);
+      // Not a fault of the pictures: the lesson runs, under its English name.
+      if (std::filesystem::is_directory(args[0]) && !TitleFile(args[0]))
+        std::printf("warning: %s has no title.txt: the window's title will be the English "
+                    "\"The Living Pond\"\n",
+                    args[0].c_str());
       if (problems.empty())
         std::printf("%s: the lesson will show this set as intended\n", args[0].c_str());
       else
