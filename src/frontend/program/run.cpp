@@ -12,17 +12,17 @@
 #include <sys/auxv.h>
 #endif
 
-#include "host/comm_area.h"
+#include "frontend/headless/headless.h"
+#include "frontend/headless/script.h"
+#include "frontend/headless/trace.h"
 #include "frontend/program/classroom_settings.h"
 #include "frontend/program/console_text.h"
-#include "frontend/headless/headless.h"
 #include "frontend/program/output_file.h"
-#include "host/run_lock.h"
-#include "frontend/headless/script.h"
 #include "frontend/program/start_directories.h"
-#include "host/stop_request.h"
-#include "frontend/headless/trace.h"
+#include "host/comm_area.h"
 #include "host/host_files.h"
+#include "host/run_lock.h"
+#include "host/stop_request.h"
 #include "machine/machine.h"
 #include "stand_ins/crt.h"
 

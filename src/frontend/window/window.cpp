@@ -28,17 +28,17 @@
 #include <thread>
 #include <vector>
 
-#include "host/alsa_quiet.h"
+#include "frontend/headless/record.h"
 #include "frontend/interactive/cursor_overlay.h"
 #include "frontend/interactive/input_sequencing.h"
 #include "frontend/interactive/interactive_loop.h"
+#include "frontend/interactive/shown_screen.h"
 #include "frontend/program/output_file.h"
 #include "frontend/window/picture_geometry.h"
-#include "frontend/headless/record.h"
-#include "frontend/interactive/shown_screen.h"
+#include "frontend/window/window_surface.h"
+#include "host/alsa_quiet.h"
 #include "host/render_node.h"
 #include "host/stop_request.h"
-#include "frontend/window/window_surface.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "stand_ins/crt.h"
@@ -340,8 +340,8 @@ using interactive::ShownState;
 class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
  public:
   WindowFrontEnd(const FrontEndOptions& options, Machine& machine)
-      : InteractiveFrontEnd(machine, interactive::kWindowIdlePacing,
-                            !options.no_keyboard_pointer, true),
+      : InteractiveFrontEnd(machine, interactive::kWindowIdlePacing, !options.no_keyboard_pointer,
+                            true),
         options_(options),
         input_(machine) {
     input_.latency = latency_.get();
@@ -704,7 +704,6 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
       break;
   }
 }
-
 
 void WindowFrontEnd::close_requested() {
   if (closed_) return;

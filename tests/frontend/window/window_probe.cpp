@@ -24,9 +24,9 @@
 #include "frontend/program/run.h"
 #include "frontend/window/window.h"
 #include "machine/machine.h"
-#include "stand_ins/crt.h"
 #include "runtime/host_link.h"
 #include "runtime/step_marker.h"
+#include "stand_ins/crt.h"
 
 namespace {
 
