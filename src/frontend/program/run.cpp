@@ -113,6 +113,74 @@ fs::path ExecutablePath(const char* argv0) {
   return ec ? given : absolute.lexically_normal();
 }
 
+// --help or --version: the text, and status 0.
+int Answer(const FrontEndOptions& options) {
+  if (options.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  std::printf("%s\n", VersionText().c_str());
+  return 0;
+}
+
+// Loads the headless run's script when one is named; what is wrong, if anything.
+std::optional<std::string> LoadRunScript(const FrontEndOptions& options, Script& script) {
+  if (options.script_path.empty()) return std::nullopt;
+  if (!options.headless) return "option --script needs --headless";
+  if (std::optional<std::string> error = LoadScript(options.script_path, script)) return error;
+  std::error_code ec;
+  if (!options.trace_path.empty() && fs::equivalent(options.trace_path, options.script_path, ec))
+    return "--trace names the script " + options.script_path +
+           ", which the trace would replace; give the trace a file of its own";
+  return std::nullopt;
+}
+
+// The headless front-end, or the window; none, with why, when there is no window.
+std::unique_ptr<FrontEnd> MakeFrontEnd(const FrontEndOptions& options, Machine& machine,
+                                       Script script, WindowFactory make_window,
+                                       std::string& error) {
+  std::unique_ptr<FrontEnd> frontend;
+  if (options.headless) {
+    frontend = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
+  } else {
+    error = "this build has no window; use --headless";
+    if (make_window) frontend = make_window(options, machine, error);
+  }
+  return frontend;
+}
+
+// Locks the module's directory and the communication area's file for the
+// run; what holds them, when another run or a host does past the wait.
+std::optional<std::string> LockRun(RunLocks& locks, const FrontEndOptions& options,
+                                   const StartDirectories& dirs, const CommAreaFile& comm_area) {
+  const auto lock_deadline = std::chrono::steady_clock::now() + kRunLockWait;
+  std::optional<std::string> busy = locks.lock_directory(dirs.module_dir, lock_deadline);
+  if (!busy && comm_area.bytes())
+    busy = locks.lock_file(comm_area.fd(), options.comm_area_path, lock_deadline);
+  return busy;
+}
+
+// Runs the module to its end, however it ends; the process's exit status.
+int RunToItsEnd(Machine& machine, const std::function<void()>& module_main, ConsoleText& console,
+                Trace* tracing) {
+  int status = 0;
+  try {
+    const int exit_code = machine.dos.run(module_main);
+    console.flush();
+    if (tracing) tracing->finish(exit_code);
+    status = exit_code & 0xFF;
+  } catch (const HeadlessAbort& abort) {
+    console.flush();
+    if (tracing) tracing->finish(abort.exit_status);
+    status = Fail(abort.message, abort.exit_status);
+  } catch (const std::exception& error) {
+    console.flush();
+    if (tracing) tracing->finish(kExitInternalError);
+    status = Fail(std::string("internal error: ") + error.what(), kExitInternalError);
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
@@ -122,14 +190,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   FrontEndOptions options;
   if (std::optional<std::string> error = ParseFrontEndOptions(argc, argv, options))
     return Fail(*error);
-  if (options.help) {
-    std::fputs(UsageText().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("%s\n", VersionText().c_str());
-    return 0;
-  }
+  if (options.help || options.version) return Answer(options);
 
 #ifndef __EMSCRIPTEN__
   // The school's settings; a file that is not sound is told of and left out.
@@ -148,15 +209,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     return Fail(*error);
 
   Script script;
-  if (!options.script_path.empty()) {
-    if (!options.headless) return Fail("option --script needs --headless");
-    if (std::optional<std::string> error = LoadScript(options.script_path, script))
-      return Fail(*error);
-    std::error_code ec;
-    if (!options.trace_path.empty() && fs::equivalent(options.trace_path, options.script_path, ec))
-      return Fail("--trace names the script " + options.script_path +
-                  ", which the trace would replace; give the trace a file of its own");
-  }
+  if (std::optional<std::string> error = LoadRunScript(options, script)) return Fail(*error);
 
   const fs::path executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   StartDirectories dirs;
@@ -192,21 +245,13 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   machine.dos.current_dir = dirs.current_dir;
   machine.dos.command_tail = command_tail;
 
-  std::unique_ptr<FrontEnd> frontend;
-  if (options.headless) {
-    frontend = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
-  } else {
-    std::string error = "this build has no window; use --headless";
-    if (make_window) frontend = make_window(options, machine, error);
-    if (!frontend) return Fail(error);
-  }
+  std::string error;
+  std::unique_ptr<FrontEnd> frontend =
+      MakeFrontEnd(options, machine, std::move(script), make_window, error);
+  if (!frontend) return Fail(error);
   // Taken with the front-end up, so that a window can tell why it closes.
   RunLocks locks;
-  const auto lock_deadline = std::chrono::steady_clock::now() + kRunLockWait;
-  std::optional<std::string> busy = locks.lock_directory(dirs.module_dir, lock_deadline);
-  if (!busy && comm_area.bytes())
-    busy = locks.lock_file(comm_area.fd(), options.comm_area_path, lock_deadline);
-  if (busy) {
+  if (std::optional<std::string> busy = LockRun(locks, options, dirs, comm_area)) {
     Fail(*busy, kExitBusy);
     frontend->report(busy->c_str());
     return kExitBusy;
@@ -218,21 +263,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   FrontEndTap tap(*frontend, machine, tracing, console);
   FrontEndAttachment attachment(machine, tap);
 
-  int status = 0;
-  try {
-    const int exit_code = machine.dos.run(module_main);
-    console.flush();
-    if (tracing) tracing->finish(exit_code);
-    status = exit_code & 0xFF;
-  } catch (const HeadlessAbort& abort) {
-    console.flush();
-    if (tracing) tracing->finish(abort.exit_status);
-    status = Fail(abort.message, abort.exit_status);
-  } catch (const std::exception& error) {
-    console.flush();
-    if (tracing) tracing->finish(kExitInternalError);
-    status = Fail(std::string("internal error: ") + error.what(), kExitInternalError);
-  }
+  const int status = RunToItsEnd(machine, module_main, console, tracing);
   if (StopRequested() && !StopReason().empty()) Fail(StopReason());
   if (trace_file && trace_file->is_open() && trace_file->commit())
     return Fail("cannot write the trace " + options.trace_path);
