@@ -104,7 +104,7 @@
     }
     heldButtons = held;
     if (e.type === 'pointerdown') {
-      unlockAudio();
+      firstGesture();
       if (e.target === canvas) canvas.setPointerCapture(e.pointerId);
       e.preventDefault();
     }
@@ -138,7 +138,7 @@
     return !/^F\d+$/.test(e.code);
   }
   window.addEventListener('keydown', (e) => {
-    unlockAudio();
+    firstGesture();
     push(Kind.keyDown, 0, 0, modifiers(e), e.code);
     if (keepFromBrowser(e)) e.preventDefault();
   });
@@ -177,6 +177,16 @@
   let gain = null;
   let toneHz = 0;
   let suspendTimer = 0;
+  // The learner's first click or key: sound is allowed from then on, and full
+  // screen, when the school asks for it, may be entered.
+  let fullscreenAsked = false;
+  function firstGesture() {
+    if (classroom.fullScreen && !fullscreenAsked && !document.fullscreenElement) {
+      fullscreenAsked = true;
+      toggleFullscreen();
+    }
+    unlockAudio();
+  }
   function unlockAudio() {
     if (audio) return;
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -210,7 +220,7 @@
     }
   }
   function tone(hz) {
-    toneHz = hz > 20 && hz < 20000 ? hz : 0;
+    toneHz = classroom.sound && hz > 20 && hz < 20000 ? hz : 0;
     applyTone();
   }
   function silence() {
@@ -288,6 +298,8 @@
       .then((r) => (r.ok ? r.json() : {}))
       .catch(() => ({}))
       .then((settings) => {
+        if (!settings || typeof settings !== 'object') settings = {};
+        takeClassroom(settings);
         const listed = Array.isArray(settings.allowedOrigins) ? settings.allowedOrigins : [];
         for (const origin of listed) {
           let exact = null;
@@ -343,15 +355,36 @@
 
   // --- start and end ---------------------------------------------------------
   // The picture sets the site was built with (offline.js knows them); only
-  // the one shown is fetched, at once.
+  // the one shown is fetched.
   const site = window.morvanelSite;
   function hasPictures(lang) {
     return /^[a-z]{2,3}$/.test(lang) && site.languages.includes(lang);
   }
 
+  // A school's choices in settings.json; the address wins over them
+  // (fullscreen=, keyboard-pointer=, sound=: on or off; lang=).
+  const classroom = { language: null, fullScreen: false, keyboardPointer: true, sound: true };
+  function takeClassroom(settings) {
+    if (settings.language !== undefined) {
+      if (typeof settings.language === 'string' && hasPictures(settings.language)) classroom.language = settings.language;
+      else console.warn('morvanel: settings.json: "language" names no picture set of this site, left out: ' + settings.language);
+    }
+    const flags = { fullScreen: 'fullscreen', keyboardPointer: 'keyboard-pointer', sound: 'sound' };
+    for (const [key, param] of Object.entries(flags)) {
+      if (settings[key] !== undefined) {
+        if (typeof settings[key] === 'boolean') classroom[key] = settings[key];
+        else console.warn('morvanel: settings.json: "' + key + '" takes true or false, left out');
+      }
+      const asked = params.get(param);
+      if (asked === 'on' || asked === 'off') classroom[key] = asked === 'on';
+    }
+  }
+  const settingsRead = readSettings();
+
   function pictureLanguage() {
     const asked = params.get('lang');
     if (asked && hasPictures(asked)) return asked;
+    if (classroom.language) return classroom.language;
     // The browser's own language first, then the learner's other choices.
     const languages = [navigator.language || ''].concat(navigator.languages || []);
     for (const l of languages) {
@@ -360,8 +393,13 @@
     }
     return site.defaultLanguage;
   }
-  const shownLanguage = pictureLanguage();
-  const pictures = site.pictureSet(shownLanguage);
+  // With lang= the set is fetched at once, else once settings.json is read.
+  let shownLanguage = null;
+  const asked = params.get('lang');
+  const pictures = (asked && hasPictures(asked) ? Promise.resolve() : settingsRead).then(() => {
+    shownLanguage = pictureLanguage();
+    return site.pictureSet(shownLanguage);
+  });
   // Settles once the site opens without the network (see offline.js).
   let offline = { state: 'pending' };
 
@@ -370,7 +408,7 @@
     const lang = shownLanguage;
     document.documentElement.lang = lang;
     const args = ['--chdir', '/pictures/' + lang, '--module-dir', kModuleDir];
-    if (params.get('keyboard-pointer') === 'off') args.push('--no-keyboard-pointer');
+    if (!classroom.keyboardPointer) args.push('--no-keyboard-pointer');
     args.push('--');
     if (tail) args.push(tail);
     persist().then(() => {
@@ -474,7 +512,7 @@
   let early = [];
   const onEarlyMessage = (e) => early.push(e);
   window.addEventListener('message', onEarlyMessage);
-  Promise.all([readSettings(), runtime]).then(() => {
+  Promise.all([settingsRead, runtime]).then(() => {
     window.removeEventListener('message', onEarlyMessage);
     window.addEventListener('message', onMessage);
     early.forEach(onMessage);

@@ -3,9 +3,10 @@
 // build; offline (the DevTools network emulation), a reload plays and a
 // switch to a set visited before plays too; a new build served is what the
 // next load runs, with the old build's cache and worker gone; a language
-// switch fetches only that set; the single file opened from file:// with
-// the network blocked plays an attempt. Last, the manifest makes the site
-// installable.
+// switch fetches only that set; settings.json's language and keyboard
+// pointer hold where the address says nothing; the manifest makes the site
+// installable; the single file opened from file:// with the network blocked
+// plays an attempt.
 //
 // node offline_test.js SITE_DIR SINGLE_FILE WEB_SOURCES PICTURES_DIR
 'use strict';
@@ -17,6 +18,9 @@ const os = require('os');
 const path = require('path');
 const { Browser, serveSite, navigate, sleep, until } = require('./browser');
 const { LessonPage, playAttempt } = require('./lesson_page');
+
+// 56 pixels left of Exit, which 7 steps of 8 pixels reach.
+const kTitleExit = [550, 312];
 
 const [siteDir, singleFile, webSources, picturesRoot] = process.argv.slice(2).map((a) => path.resolve(a));
 const programDir = path.join(path.dirname(siteDir), 'program');
@@ -110,6 +114,28 @@ async function titleThenBoard(page) {
     assert.strictEqual(await version(page), fresh, 'offline, the new build runs');
     await network(browser, session, false);
     console.log('a new build: the next load runs it, one cache of it left');
+
+    // The school's settings.json: its language where the address names none,
+    // its keyboard pointer off unless the address turns it on.
+    fs.writeFileSync(path.join(copy, 'settings.json'), JSON.stringify({ allowedOrigins: [], language: 'uk', keyboardPointer: false }));
+    const exitByKeys = async () => {
+      await page.waitStep(0x0c09);
+      await page.move(kTitleExit[0] - 56, kTitleExit[1]);
+      for (let i = 0; i < 7; ++i) await page.key('right');
+      await page.key('space');
+    };
+    site.asked.length = 0;
+    await navigate(session, site.origin + '/index.html');
+    await exitByKeys();
+    // The keys were the module's, so the title still waits: Start leads on.
+    await page.expectStep(0x0e13, () => page.click(90, 312));
+    assert.strictEqual(await page.evaluate('document.documentElement.lang'), 'uk');
+    assert.deepStrictEqual(sets(site.asked), ['uk'], 'the set settings.json names, alone');
+    await navigate(session, site.origin + '/index.html?lang=de&keyboard-pointer=on');
+    await exitByKeys();
+    assert.strictEqual(await page.exitStatus(), 0, 'the keys clicked Exit');
+    assert.strictEqual(await page.evaluate('document.documentElement.lang'), 'de');
+    console.log('settings.json: the school\'s language and keyboard pointer, the address over them');
 
     // The site can be installed as an app.
     const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
