@@ -19,7 +19,7 @@ web_packages=(
 test_packages=(
   clang googletest libgtest-dev libbenchmark-dev
   netpbm imagemagick xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
-  strace appstream reuse
+  strace appstream reuse libxml2-utils
   node-ws chromium npm
 )
 

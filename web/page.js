@@ -353,6 +353,24 @@
     }
   }
 
+  // --- hosts inside the page (scorm.js) --------------------------------------
+  // Each may have beforeStart({ language }) (a promise the start waits for),
+  // step(code), verdict(values), filesStored() and ended(status). A host's
+  // fault is its own: the lesson goes on.
+  const pageHosts = [];
+  function tellPageHosts(what, ...args) {
+    const results = [];
+    for (const h of pageHosts) {
+      if (typeof h[what] !== 'function') continue;
+      try {
+        results.push(Promise.resolve(h[what](...args)).catch((error) => console.warn('morvanel: ' + what + ':', error)));
+      } catch (error) {
+        console.warn('morvanel: ' + what + ':', error);
+      }
+    }
+    return Promise.all(results);
+  }
+
   // --- start and end ---------------------------------------------------------
   // The picture sets the site was built with (offline.js knows them); only
   // the one shown is fetched.
@@ -411,7 +429,7 @@
     if (!classroom.keyboardPointer) args.push('--no-keyboard-pointer');
     args.push('--');
     if (tail) args.push(tail);
-    persist().then(() => {
+    tellPageHosts('beforeStart', { language: lang }).then(persist).then(() => {
       tellHost({ type: 'started' });
       Module.callMain(args);
       site.keepOffline(lang).then(
@@ -428,6 +446,7 @@
     canvas.style.cursor = 'default';
     persist().then(() => {
       tellHost({ type: 'exit', exitCode: status, stepCode: lastStep, files: moduleFiles() });
+      tellPageHosts('ended', status);
     });
   }
 
@@ -440,6 +459,7 @@
     anyStep = true;
     stepCounts[code] = (stepCounts[code] || 0) + 1;
     tellHost({ type: 'step', code });
+    tellPageHosts('step', code);
   }
 
   const page = {
@@ -450,7 +470,11 @@
     silence,
     step,
     focused: () => document.hasFocus(),
-    filesClosed: () => persist(),
+    filesClosed: () => persist().then(() => tellPageHosts('filesStored')),
+    // The lesson's registered values when it shows a verdict (web_frontend.cpp).
+    verdict: (values) => tellPageHosts('verdict', values),
+    addHost: (h) => pageHosts.push(h),
+    putFiles: (files) => putFiles(files),
     toggleFullscreen,
     ended,
     // For the page's tests and benchmarks: read only.
