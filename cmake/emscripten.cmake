@@ -21,8 +21,9 @@ set(MORVANEL_HOST_TOOLS_DIR "" CACHE PATH
     "A built native tree of this source (its font and picture sets); empty: build one here")
 if(MORVANEL_HOST_TOOLS_DIR)
   set(host_dir ${MORVANEL_HOST_TOOLS_DIR})
-  if(NOT EXISTS ${host_dir}/tools/fontgen/font8x14.cpp OR NOT EXISTS ${host_dir}/pictures/en)
-    message(FATAL_ERROR "MORVANEL_HOST_TOOLS_DIR=${host_dir} holds no built font and pictures; "
+  if(NOT EXISTS ${host_dir}/tools/fontgen/font8x14.cpp OR NOT EXISTS ${host_dir}/pictures/en
+     OR NOT EXISTS ${host_dir}/messages/messages_table.cpp)
+    message(FATAL_ERROR "MORVANEL_HOST_TOOLS_DIR=${host_dir} holds no built font, pictures and messages; "
                         "build it first (cmake --build ${host_dir})")
   endif()
   add_custom_target(morvanel_host_tools)
@@ -35,13 +36,17 @@ else()
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${host_dir}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DMORVANEL_TESTS=OFF -DMORVANEL_WINDOW=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_dir} --target morvanel_font picture-sets
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_dir} --target morvanel_font morvanel_messages picture-sets
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${host_dir}/tools/fontgen/font8x14.cpp)
+    BUILD_BYPRODUCTS ${host_dir}/tools/fontgen/font8x14.cpp ${host_dir}/messages/messages_table.cpp
+                     ${host_dir}/messages/messages.json)
 endif()
 set(MORVANEL_FONT_SOURCE ${host_dir}/tools/fontgen/font8x14.cpp)
 add_custom_target(morvanel_font DEPENDS morvanel_host_tools)
+set(MORVANEL_MESSAGES_SOURCE ${host_dir}/messages/messages_table.cpp)
+set(MORVANEL_MESSAGES_JSON ${host_dir}/messages/messages.json)
+add_custom_target(morvanel_messages DEPENDS morvanel_host_tools)
 # pictures/en and pictures/ru; build after morvanel_host_tools.
 set(MORVANEL_PICTURES_DIR ${host_dir}/pictures)
 

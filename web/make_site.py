@@ -3,7 +3,10 @@
 and the picture sets, and writes the single-file edition beside it.
 
   make_site.py --web DIR --program DIR --pictures DIR --icon SVG \
-               --site DIR [--single FILE] [--default-language en]
+               --site DIR [--extra FILE ...] [--single FILE] [--default-language en]
+
+--extra names files the build made for the site (its messages); --icon is
+the icon when the web folder has no icon.svg.
 
 The site: index.html with the build's description in a <meta> element;
 morvanel.js, the wasm and every script or style sheet index.html names,
@@ -74,6 +77,7 @@ def main():
     ap.add_argument('--icon', required=True)
     ap.add_argument('--site', required=True)
     ap.add_argument('--single')
+    ap.add_argument('--extra', action='append', default=[])
     ap.add_argument('--default-language', default='en')
     a = ap.parse_args()
 
@@ -89,7 +93,10 @@ def main():
             sources[n] = read(path)
     for n in ('morvanel.js', 'morvanel.wasm'):
         sources[n] = read(os.path.join(a.program, n))
-    sources['morvanel.svg'] = read(a.icon)
+    for path in a.extra:
+        sources[os.path.basename(path)] = read(path)
+    if 'icon.svg' not in sources:
+        sources['icon.svg'] = read(a.icon)
     page = sources.pop('index.html').decode()
 
     # Every script and style sheet the page names, and the wasm, by content.
@@ -110,7 +117,7 @@ def main():
         'display': 'fullscreen',
         'background_color': '#000000',
         'theme_color': '#000000',
-        'icons': [{'src': 'morvanel.svg', 'sizes': 'any', 'type': 'image/svg+xml', 'purpose': 'any'}],
+        'icons': [{'src': 'icon.svg', 'sizes': 'any', 'type': 'image/svg+xml', 'purpose': 'any'}],
     }, ensure_ascii=False, indent=2) + '\n'
 
     site_files = {renamed.get(n, n): data for n, data in sources.items()}
@@ -195,7 +202,7 @@ def single_file(page, sources, sets, build):
     text = re.sub(r'<link\b[^>]*>', style, text)
     # Nothing to preload, no manifest: the file is the whole site.
     text = re.sub(r'''<link\b[^>]*\brel=["'](?:preload|manifest)["'][^>]*>\n?''', '', text)
-    icon = 'data:image/svg+xml;base64,' + base64.b64encode(sources['morvanel.svg']).decode()
+    icon = 'data:image/svg+xml;base64,' + base64.b64encode(sources['icon.svg']).decode()
     text = re.sub(r'''(<link\b[^>]*\brel=["']icon["'][^>]*\bhref=)["'][^"']*["']''',
                   lambda m: m.group(1) + '"' + icon + '"', text)
 

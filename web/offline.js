@@ -2,8 +2,8 @@
 // network: the picture set of one language fetched as soon as the page
 // knows which, the wasm by its content name, the service worker that keeps
 // the site for later visits, and, for the single-file edition, everything
-// read from the file itself. page.js asks for all of it through
-// window.morvanelSite.
+// read from the file itself (where the browser keeps no storage for a file,
+// store.js says so). page.js asks for all of it through window.morvanelSite.
 'use strict';
 
 (function () {
@@ -43,7 +43,9 @@
       if (!name) return Promise.reject(new Error('the site has no pictures for ' + lang));
       sets[lang] = embedded
         ? Promise.resolve().then(() => unpack(base64Bytes(document.getElementById(name).textContent)))
-        : fetch(name).then((r) => {
+        : fetch(name).catch((error) => {
+            throw new Error(name + ': ' + (error.message || error));
+          }).then((r) => {
             if (!r.ok) throw new Error(name + ': ' + r.status + ' ' + r.statusText);
             return r.arrayBuffer();
           }).then(unpack);
@@ -111,55 +113,6 @@
     });
   }
 
-  // A line at the foot of the page, above the picture.
-  function notice(text) {
-    const line = document.createElement('p');
-    line.className = 'morvanel-notice';
-    line.setAttribute('role', 'status');
-    line.textContent = text;
-    const s = line.style;
-    s.position = 'fixed';
-    s.left = '0';
-    s.right = '0';
-    s.bottom = '0';
-    s.margin = '0';
-    s.padding = '0.4em 1em';
-    s.font = '16px sans-serif';
-    s.color = '#fff';
-    s.background = '#a00';
-    s.textAlign = 'center';
-    document.body.appendChild(line);
-    return line;
-  }
-
-  // Opened from a file, some browsers keep no storage at all: the learner is
-  // told that the lesson's files go when the page is closed.
-  let storageChecked = null;
-  function checkFileStorage() {
-    if (storageChecked) return storageChecked;
-    storageChecked = new Promise((resolve) => {
-      if (location.protocol !== 'file:') return resolve(true);
-      const missing = () => {
-        notice('This browser keeps nothing for a page opened from a file: the lesson runs, ' +
-               'but its saved work is lost when the page is closed.');
-        resolve(false);
-      };
-      let request;
-      try {
-        request = indexedDB.open('morvanel-probe');
-      } catch (error) {
-        return missing();
-      }
-      request.onsuccess = () => {
-        request.result.close();
-        resolve(true);
-      };
-      request.onerror = missing;
-      request.onblocked = () => resolve(true);
-    });
-    return storageChecked;
-  }
-
   window.morvanelSite = {
     build,
     embedded,
@@ -169,9 +122,5 @@
     locateFile,
     wasmBinary: () => (embedded ? base64Bytes(document.getElementById('morvanel-wasm').textContent) : undefined),
     keepOffline,
-    checkFileStorage,
-    notice,
   };
-  if (document.body) checkFileStorage();
-  else document.addEventListener('DOMContentLoaded', checkFileStorage);
 })();

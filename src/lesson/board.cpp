@@ -194,13 +194,21 @@ void HitTest(StateBlock& s, bool exit_armed) {
   if (exit_armed && kExitButton.contains(s.X, s.Y)) throw Halt(0);
 }
 
-// Only a left click on Return leaves the help picture.
+bool OnReturn(const StateBlock& s) {
+  return s.B == mouse_button::kLeft && kReturnButton.contains(s.X, s.Y);
+}
+
+// Only a left click on Return leaves the help picture. The board's read that
+// led here counts as the loop's first: a quick tap on Return is seen down by
+// that read only, and is up again before the loop would read for itself.
 void HelpReturn(StateBlock& s) {
   const int k = s.I;
-  do {
-    SetStepMarker(0x0E, 0x17);
+  SetStepMarker(0x0E, 0x17);
+  while (!OnReturn(s)) {
     MouseGetState(s.B, s.X, s.Y);
-  } while (s.B != mouse_button::kLeft || !kReturnButton.contains(s.X, s.Y));
+    if (OnReturn(s)) break;
+    SetStepMarker(0x0E, 0x17);
+  }
   SetStepMarker(0x0F, 0x1B);
   MouseHide();
   SetActivePage(0);

@@ -43,13 +43,20 @@ void EmptyKeyboard() {
   while (KeyPressed()) ReadKey();
 }
 
-// The prompt takes whatever is down or typed first.
+// The prompt takes whatever is down or typed first. A click made since its
+// picture was shown counts as well, though it is over by now: the learner
+// answered what was on the screen during the pause before this wait.
 void PromptWait(StateBlock& s) {
   s.B = 0;
   s.CH = 0;
   EmptyKeyboard();
   do {
     MouseGetState(s.B, s.X, s.Y);
+    if (s.B <= 0) {
+      const int16_t left = MouseButtonPresses(mouse_button::kLeft);
+      const int16_t right = MouseButtonPresses(mouse_button::kRight);
+      if (left > 0 || right > 0) s.B = int16_t((left > 0 ? 1 : 0) | (right > 0 ? 2 : 0));
+    }
     s.KBUT = KeyPressed() ? 1 : 0;
   } while (s.B <= 0 && s.KBUT == 0);
   if (s.KBUT) s.CH = ReadKey();
@@ -166,6 +173,9 @@ void OutcomeStage() {
   s.B = 0;
   Delay(100);
   s.D = Show(s, "esk.pcx", 0, kStripY);
+  // Presses from here on answer the prompt; the seventh commit's are not theirs.
+  MouseButtonPresses(mouse_button::kLeft);
+  MouseButtonPresses(mouse_button::kRight);
   Delay(1000);
   s.JR = s.I;
   PromptWait(s);

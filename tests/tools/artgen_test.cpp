@@ -23,6 +23,8 @@
 #include "pcx_writer.h"
 #include "picture.h"
 #include "support/scenario.h"
+#include "font.h"
+#include "texts.h"
 
 namespace {
 
@@ -375,6 +377,33 @@ TEST_P(PictureSet, EveryItemHasItsNameBesideIt) {
     EXPECT_GE(nearest_to[k], 40) << "item " << k + 1 << " has no name beside it";
 }
 
+// The lesson's name keeps 8 pixels from each edge, and nothing of the sky
+// (the sun, a cloud) lies within its box: every white pixel there is the
+// letters' shadow, two pixels down and right of a letter's own.
+TEST_P(PictureSet, TitleKeepsItsMarginAndTheSunAndCloudsClearOfIt) {
+  constexpr uint8_t kBlue = 1, kYellow = 14;
+  const Image title = Open("A-2");
+  ASSERT_EQ(title.width, 640);
+  int x1 = 640, x2 = -1, y1 = 72, y2 = -1;
+  for (int y = 0; y < 72; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (title.At(x, y) == kBlue) {
+        x1 = std::min(x1, x), x2 = std::max(x2, x);
+        y1 = std::min(y1, y), y2 = std::max(y2, y);
+      }
+  ASSERT_GE(x2, 0) << "no title";
+  EXPECT_GE(x1, 8);
+  EXPECT_LE(x2, 631);
+  int sky_in_title = 0;
+  for (int y = y1; y <= y2 + 2; ++y)
+    for (int x = x1; x <= x2 + 2; ++x) {
+      const uint8_t c = title.At(x, y);
+      const bool shadow = c == kWhite && x >= 2 && y >= 2 && title.At(x - 2, y - 2) == kBlue;
+      sky_in_title += c == kYellow || (c == kWhite && !shadow);
+    }
+  EXPECT_EQ(sky_in_title, 0);
+}
+
 TEST_P(PictureSet, TitleFileNamesTheLessonOnOneLine) {
   const std::string title = mv::test::ReadFile(Dir() / "title.txt");
   ASSERT_GE(title.size(), 2u);
@@ -448,7 +477,7 @@ TEST(ArtgenCatalogue, MissingAndFuzzyMessagesStayEnglishAndAreListed) {
   const mv::test::RunResult run =
       Artgen({"--lang", "xx", "--po", (dir / "po").string(), (dir / "out").string()});
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_NE(run.err.find("xx: 118 messages are not translated"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("xx: 119 messages are not translated"), std::string::npos) << run.err;
   for (const char* listed :
        {"\"The Living Pond\"", "\"Exit\"", "\"Pike\"", "\"Perch\" (board label)"})
     EXPECT_NE(run.err.find(std::string("\n  ") + listed + "\n"), std::string::npos) << listed;
@@ -694,6 +723,146 @@ int Mismatches(const mv::test::RgbImage& shot, const Image& picture, int x, int 
 }
 int Mismatches(const mv::test::RgbImage& shot, const Image& picture, int x, int y) {
   return Mismatches(shot, picture, x, y, [](int, int) { return true; });
+}
+
+// Terminus draws и and й as a Latin u; the fonts artgen letters with give
+// them the diagonal of the printed и, between the stems of the font's н.
+TEST(ArtgenFonts, CyrillicIIsNotALatinU) {
+  for (const char* name : {"Uni2-Terminus14", "Uni2-TerminusBold14", "Uni2-Terminus16",
+                           "Uni2-TerminusBold16", "Uni2-TerminusBold28x14",
+                           "Uni2-TerminusBold32x16"}) {
+    SCOPED_TRACE(name);
+    mv::artgen::Font font =
+        mv::artgen::Font::Load(std::string(ARTGEN_TEST_FONT_DIR) + "/" + name + ".psf.gz");
+    font.GiveCyrillicIItsDiagonal();
+    const auto row = [&](char32_t c, int y) {
+      std::string r;
+      for (int x = 0; x < font.width(); ++x) r += font.Pixel(c, x, y) ? '#' : '.';
+      return r;
+    };
+    int top = -1, bottom = -1;
+    for (int y = 0; y < font.height(); ++y)
+      if (row(U'\u043D', y).find('#') != std::string::npos) (top < 0 ? top : bottom) = y;
+    ASSERT_GT(bottom, top + 3);
+    for (char32_t c : {U'\u0438', U'\u0439'}) {
+      // The stems stand where н has them; between them, the diagonal runs from
+      // the foot on the left to the head on the right.
+      const std::string stems = row(U'\u043D', top);
+      const size_t left_inner = stems.find(".", stems.find('#'));
+      const size_t right_inner = stems.rfind('.', stems.rfind('#'));
+      const std::string head = row(c, top), foot = row(c, bottom);
+      EXPECT_NE(head.substr(left_inner, right_inner - left_inner + 1).find('#'), std::string::npos);
+      EXPECT_EQ(head[left_inner], '.') << head;
+      EXPECT_EQ(foot[left_inner], '#') << foot;
+      EXPECT_EQ(foot[right_inner], '.') << foot;
+      int differs_from_u = 0;
+      for (int y = top; y <= bottom; ++y) differs_from_u += row(c, y) != row(U'u', y);
+      EXPECT_GT(differs_from_u, 0);
+    }
+  }
+}
+
+// Every instruction the English pictures give, against what the lesson then
+// does through the real program: each row names its words in the texts
+// artgen draws and the input they speak of, from the screen they are on.
+TEST(InstructionTexts, EnglishSaysWhatTheLessonThenDoes) {
+  const mv::artgen::Texts texts = mv::artgen::EnglishTexts();
+  const std::string whole = kWholeAttempt;
+  const std::string to_prompt = whole.substr(0, whole.find("wait-step 191C\n") + 15) + "wait 1300\n";
+  const std::string to_scene = to_prompt + "key enter\nwait-step 0A3C\n";
+  const std::string to_verdict = to_scene + "key esc\nwait-step 0C49\n";
+  const std::string to_board = "wait-step 0C09\nclick left 90 312\nwait-step 0E13\n";
+  // The reeds carried to (20, 160) and let go with a quick press and release.
+  const std::string to_drop = to_board +
+                              "click left 576 190\nwait-step 151F\nclick left 90 312\n"
+                              "wait-step 1524\nwait 20\nmove 20 160\nwait 50\n"
+                              "down left\nup left\nwait-step 162C\nwait 100\n";
+  using Codes = std::vector<uint16_t>;
+  struct Row {
+    std::string says;  // the words on the screen
+    std::string at, input;
+    Codes then;     // step codes the lesson writes next, in this order
+    Codes not_then;  // and ones it must not write after the input
+    int exit_status;
+  };
+  const auto& esk = texts.strips[0];
+  const auto& esk1 = texts.strips[1];
+  const auto& esk2 = texts.strips[2];
+  const std::string title_waits = "wait-step 0C09\nwait 200\n";
+  const Row rows[] = {
+      {texts.board_hint, to_board, "click left 90 312\nwait 200\n", {0x0828}, {0x1523, 0x1323}, 124},
+      {texts.board_hint, to_board, "click left 576 190\nwait-step 151F\nclick left 90 312\nwait-step 1524\n",
+       {0x151D, 0x1523}, {}, 124},
+      {texts.pond_carry, to_drop, "wait 200\n", {}, {0x1918, 0x0E1C}, 124},
+      {texts.pond_leave.keys + " " + texts.pond_leave.action, to_drop, "click left\nwait-step 1A1A\n",
+       {0x1918, 0x1A1A}, {0x0E1C}, 124},
+      {texts.pond_take_back.keys + " " + texts.pond_take_back.action, to_drop,
+       "click right\nwait-step 0E1C\n", {0x0E1C}, {0x1918}, 124},
+      {esk.first.keys + " " + esk.first.action, to_prompt, "click left\nwait-step 0A3C\n",
+       {0x191F, 0x0A37, 0x0A3C}, {}, 124},
+      {esk.first.keys + " " + esk.first.action, to_prompt, "key enter\nwait-step 0A3C\n",
+       {0x191F, 0x0A37, 0x0A3C}, {}, 124},
+      {esk.second.keys + " " + esk.second.action, to_prompt, "click right\n" + title_waits,
+       {0x1A1E, 0x1004, 0x1005, 0x0C09}, {0x191F, 0x1108}, 124},
+      {esk.second.keys + " " + esk.second.action, to_prompt, "key x\n" + title_waits,
+       {0x1A1E, 0x1004, 0x0C09}, {0x191F, 0x1108}, 124},
+      {esk1.first.keys + " " + esk1.first.action, to_scene, "key enter\nwait-step 0A3C\n",
+       {0x0B3F, 0x0A39, 0x0A3C}, {0x0C46}, 124},
+      {esk1.first.keys + " " + esk1.first.action, to_scene,
+       "key enter\nwait-step 0A3C\nkey enter\nwait-step 0A3C\nkey enter\nwait-step 0C49\n",
+       {0x0B3F, 0x0B3F, 0x0B3F, 0x0C46, 0x0C49}, {}, 124},
+      {esk1.second.keys + " " + esk1.second.action, to_scene, "click right\nwait-step 0C49\n",
+       {0x0C46, 0x0C49}, {0x0B3F}, 124},
+      // A click still held when the title is up passes it, as Enter does.
+      {esk2.first.keys + " " + esk2.first.action, to_verdict, "click left\nwait-step 0E13\n",
+       {0x1909, 0x1004, 0x1108, 0x0E13}, {}, 124},
+      {esk2.first.keys + " " + esk2.first.action, to_verdict, "key enter\nwait-step 0E13\n",
+       {0x1004, 0x1108, 0x0E13}, {}, 124},
+      {esk2.second.keys + " " + esk2.second.action, to_verdict, "click right\n", {}, {0x1004}, 0},
+      {esk2.second.keys + " " + esk2.second.action, to_verdict, "key esc\n", {}, {0x1004}, 0},
+  };
+  // What the rows above were checked against: the words must not change alone.
+  EXPECT_EQ(texts.board_hint, "First click an item, then Take (into the pond) or Help (about it).");
+  EXPECT_EQ(texts.pond_carry, "Move the item into its place, then click to let go of it.");
+  EXPECT_EQ(rows[3].says, "Then left button keep it here");
+  EXPECT_EQ(rows[4].says, "or right button back to the board");
+  EXPECT_EQ(rows[5].says, "Left button or Enter see what becomes of the pond");
+  EXPECT_EQ(rows[7].says, "Right button or another key start anew at the title");
+  EXPECT_EQ(rows[9].says, "Left button or Enter the next scene or the verdict");
+  EXPECT_EQ(rows[11].says, "Right button or Esc straight to the verdict");
+  EXPECT_EQ(rows[12].says, "Left button or Enter choose seven again");
+  EXPECT_EQ(rows[14].says, "Right button or Esc end the lesson and close it");
+
+  const fs::path set = GeneratedSets::Dir("en");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.says + " / " + row.input);
+    mv::test::TempDir dir;
+    // A script of its own per row: the marker shows where the input begins.
+    const mv::test::RunResult run = mv::test::RunHeadless(
+        {"--trace", (dir / "trace.txt").string(), "--chdir", set.string(), "--module-dir",
+         dir.path().string()},
+        row.at + row.input, dir.path());
+    EXPECT_EQ(run.exit_status, row.exit_status) << run.err;
+    const Codes codes = mv::test::StepCodes(mv::test::ReadTrace(dir / "trace.txt"));
+    mv::test::TempDir before_dir;
+    const mv::test::RunResult before = mv::test::RunHeadless(
+        {"--trace", (before_dir / "trace.txt").string(), "--chdir", set.string(), "--module-dir",
+         before_dir.path().string()},
+        row.at, before_dir.path());
+    const Codes at = mv::test::StepCodes(mv::test::ReadTrace(before_dir / "trace.txt"));
+    ASSERT_GE(codes.size(), at.size());
+    const Codes after(codes.begin() + long(at.size()), codes.end());
+    auto from = after.begin();
+    for (uint16_t code : row.then) {
+      from = std::find(from, after.end(), code);
+      EXPECT_NE(from, after.end()) << "no step " << std::hex << code << " in order";
+      if (from == after.end()) break;
+      ++from;
+    }
+    for (uint16_t code : row.not_then)
+      EXPECT_EQ(std::find(after.begin(), after.end(), code), after.end())
+          << "step " << std::hex << code;
+  }
 }
 
 TEST(WholeAttempt, EnglishSetCarriesTheLessonFromTitleToVerdict) {

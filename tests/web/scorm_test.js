@@ -214,13 +214,15 @@ async function moduleFiles(frame) {
     fs.mkdirSync(hostFiles);
     run(hostTool, ['vars', 'write', path.join(hostFiles, 'MORVANEL.v'), 'SBR', 'CH']);
     const before = { 'MORVANEL.v': fs.readFileSync(path.join(hostFiles, 'MORVANEL.v')), 'MORVANEL.ds': crypto.randomBytes(8846) };
-    {
+    // Each package is a copy of the site with a store of its own.
+    for (const dir of ['p12', 'p2004']) {
       const tab = await browser.newPage();
-      await navigate(tab, platform.origin + '/p12/index.html?host=wait');
+      await navigate(tab, platform.origin + '/' + dir + '/index.html?host=wait');
       await until(() => tab.evaluate('!!(window.Module && Module.FS && morvanelPage && Module.calledRun)'), 'the page\'s runtime');
-      for (const [name, bytes] of Object.entries(before))
-        await tab.evaluate(`Module.FS.writeFile('/data/${name}', Uint8Array.from(atob('${bytes.toString('base64')}'), (c) => c.charCodeAt(0)))`);
-      await tab.evaluate('morvanelPage.persist()');
+      // Straight into the site's store: a page that has not started the lesson writes nothing.
+      const files = Object.entries(before).map(([name, bytes]) =>
+        `${JSON.stringify(name)}: Uint8Array.from(atob('${bytes.toString('base64')}'), (c) => c.charCodeAt(0))`).join(', ');
+      assert.strictEqual(await tab.evaluate(`morvanelStore.open(() => true).then((store) => store.save({ ${files} }))`), true, 'the files stored');
       await browser.send('Target.closeTarget', { targetId: tab.targetId });
     }
 

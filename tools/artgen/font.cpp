@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -175,6 +177,56 @@ const uint8_t* Font::Glyph(char32_t code) const {
   if (found == index_.end())
     throw std::runtime_error("the font has no glyph for U+" + std::to_string(uint32_t(code)));
   return glyphs_.data() + size_t(found->second) * size_t(bytes_per_glyph_);
+}
+
+void Font::GiveCyrillicIItsDiagonal() {
+  if (!Has(U'\u043D') || !Has(U'\u0438')) return;
+  const int row_bytes = (width_ + 7) / 8;
+  const auto row_of = [&](char32_t code, int y) {
+    std::vector<bool> row(static_cast<size_t>(width_));
+    for (int x = 0; x < width_; ++x) row[size_t(x)] = Pixel(code, x, y);
+    return row;
+  };
+  // The н's rows, its stems as its first row has them, and the room between.
+  int top = -1, bottom = -1;
+  for (int y = 0; y < height_; ++y) {
+    const std::vector<bool> row = row_of(U'\u043D', y);
+    if (std::find(row.begin(), row.end(), true) == row.end()) continue;
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (top < 0 || bottom - top < 3) return;
+  const std::vector<bool> stems = row_of(U'\u043D', top);
+  int left_end = 0, right_start = width_ - 1;
+  while (left_end < width_ && !stems[size_t(left_end)]) ++left_end;
+  const int left_start = left_end;
+  while (left_end + 1 < width_ && stems[size_t(left_end + 1)]) ++left_end;
+  while (right_start > left_end && !stems[size_t(right_start)]) --right_start;
+  while (right_start - 1 > left_end && stems[size_t(right_start - 1)]) --right_start;
+  const int thickness = left_end - left_start + 1;
+  const int inner_left = left_end + 1, inner_right = right_start - 1;
+  if (inner_right - inner_left + 1 < thickness) return;
+
+  const auto add_glyph = [&](char32_t code, int body_top) {
+    std::vector<uint8_t> glyph(size_t(bytes_per_glyph_), 0);
+    const auto set = [&](int x, int y) { glyph[size_t(y * row_bytes + x / 8)] |= uint8_t(0x80 >> (x % 8)); };
+    for (int y = 0; y < height_; ++y) {
+      const bool body = y >= body_top && y <= bottom;
+      const std::vector<bool> row = body ? stems : row_of(code, y);
+      if (body && y < top) continue;
+      for (int x = 0; x < width_; ++x)
+        if (row[size_t(x)]) set(x, y);
+      if (!body) continue;
+      // From the foot of the left stem up to the head of the right one.
+      const double t = double(bottom - y) / double(bottom - top);
+      const int x0 = inner_left + int(std::lround(t * (inner_right - inner_left + 1 - thickness)));
+      for (int x = x0; x < x0 + thickness; ++x) set(x, y);
+    }
+    index_[code] = int(glyphs_.size() / size_t(bytes_per_glyph_));
+    glyphs_.insert(glyphs_.end(), glyph.begin(), glyph.end());
+  };
+  add_glyph(U'\u0438', top);
+  if (Has(U'\u0439')) add_glyph(U'\u0439', top);
 }
 
 bool Font::Pixel(char32_t code, int x, int y) const {

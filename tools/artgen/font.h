@@ -24,6 +24,12 @@ class Font {
   // picture ships with a missing letter.
   bool Pixel(char32_t code, int x, int y) const;
 
+  // Terminus draws the Cyrillic и and й exactly as a Latin u, which a child
+  // reads as u: both get the и of print instead, the font's own н with its
+  // bar turned into the diagonal (й keeps its breve). Fonts without н or и
+  // are left as they are.
+  void GiveCyrillicIItsDiagonal();
+
  private:
   const uint8_t* Glyph(char32_t code) const;
 

@@ -66,9 +66,22 @@ Picture Card(int width, int height, uint8_t border, int border_px, double radius
   return canvas.ToPicture();
 }
 
+// The lesson's name and the line below it keep this far from the screen's
+// edges (DrawCentredIn refuses a text wider than that), and the sun and the
+// clouds keep out of their way.
+constexpr int kTitleMarginPx = 8;
+
 Picture Title(const Texts& texts, const Fonts& fonts) {
   Picture screen(kScreenWidth, kScreenHeight, kBlue);
-  const PondLayout layout{0.40, 0.88, true};
+  const TextStyle name{&fonts.title32, kBlue, 2, kWhite};
+  const TextStyle subtitle{&fonts.bold16, kBlue, 1, kWhite};
+  const auto box = [](const TextStyle& style, const std::string& text, int y) {
+    const int width = TextWidth(style, DecodeUtf8(text));
+    const int x1 = (kScreenWidth - width) / 2;
+    return Rect{x1, y, x1 + width + style.scale, y + LineHeight(style) + style.scale};
+  };
+  const PondLayout layout{0.40, 0.88, true,
+                          {box(name, texts.lesson_name, 6), box(subtitle, texts.lesson_subtitle, 72)}};
   const int scene_height = 276;
   screen.Draw(PondScene(kScreenWidth, scene_height, PondMood::kClear, layout), 0, 0);
   const int surface = SurfaceY(scene_height, layout);
@@ -86,10 +99,10 @@ Picture Title(const Texts& texts, const Fonts& fonts) {
   screen.Draw(DrawItem(6, 0.7), 180, bottom - 40);
   screen.Draw(DrawItem(5, 0.5), 560, surface + 30);
 
-  const TextStyle name{&fonts.title32, kBlue, 2, kWhite};
-  DrawCentredIn(screen, name, 8, kScreenWidth - 9, 6, texts.lesson_name);
-  const TextStyle subtitle{&fonts.bold16, kBlue, 1, kWhite};
-  DrawCentredIn(screen, subtitle, 8, kScreenWidth - 9, 72, texts.lesson_subtitle);
+  DrawCentredIn(screen, name, kTitleMarginPx, kScreenWidth - 1 - kTitleMarginPx, 6,
+                texts.lesson_name);
+  DrawCentredIn(screen, subtitle, kTitleMarginPx, kScreenWidth - 1 - kTitleMarginPx, 72,
+                texts.lesson_subtitle);
 
   screen.FillRect(0, scene_height, kScreenWidth - 1, scene_height, kLightBlue);
   const TextStyle instruction{&fonts.regular16, kWhite};
@@ -342,20 +355,18 @@ Picture Verdict(const VerdictText& verdict, const Fonts& fonts) {
   const PondLayout layout{0.22, 0.86, true};
   Picture scene = PondScene(view.width(), view.height(), mood, layout);
   const int surface = SurfaceY(view.height(), layout);
+  // Only what every pond of this verdict holds: the verdict follows many
+  // choices, and a fish the learner left out must not swim in it. A living
+  // pond always has its plants, algae, daphnia and crayfish; a poisoned one
+  // its barrel; a dying one nothing in particular.
   if (verdict.tone == Tone::kBalance) {
     scene.Draw(DrawItem(7, 0.6), 14, surface - 22);
     scene.Draw(DrawItem(8, 0.55), 110, surface - 23);
-    scene.Draw(DrawItem(1, 0.4), 60, surface + 40);
-    scene.Draw(DrawItem(4, 0.45).Mirrored(), 30, surface + 72);
-    scene.Draw(DrawItem(6, 0.4), 120, surface + 92);
+    scene.Draw(DrawItem(9, 0.5), 40, surface + 30);
+    scene.Draw(DrawItem(5, 0.45), 120, surface + 40);
+    scene.Draw(DrawItem(6, 0.4), 70, surface + 84);
   } else if (verdict.tone == Tone::kPoison) {
-    scene.Draw(DeadFish(4, 0.5), 90, surface - 4);
-    scene.Draw(DeadFish(3, 0.45), 24, surface + 6);
-    scene.Draw(DrawItem(10, 0.6), 70, surface + 72);
-  } else {
-    scene.Draw(DeadFish(2, 0.45), 60, surface - 4);
-    scene.Draw(DeadFish(4, 0.4), 120, surface + 20);
-    scene.Draw(DeadFish(3, 0.4), 30, surface + 50);
+    scene.Draw(DrawItem(10, 0.8), 60, surface + 58);
   }
   picture.FrameRect(view.x1 - 1, view.y1 - 1, view.x2 + 1, view.y2 + 1, kBlack);
   picture.Draw(scene, view.x1, view.y1);

@@ -1,6 +1,8 @@
 #include "scenery.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "canvas.h"
 #include "palette.h"
@@ -8,7 +10,11 @@
 namespace mv::artgen {
 
 Fonts Fonts::Load(const std::string& dir) {
-  const auto load = [&](const char* name) { return Font::Load(dir + "/" + name); };
+  const auto load = [&](const char* name) {
+    Font font = Font::Load(dir + "/" + name);
+    font.GiveCyrillicIItsDiagonal();
+    return font;
+  };
   return Fonts{load("Uni2-Terminus14.psf.gz"),        load("Uni2-TerminusBold14.psf.gz"),
                load("Uni2-Terminus16.psf.gz"),        load("Uni2-TerminusBold16.psf.gz"),
                load("Uni2-TerminusBold28x14.psf.gz"), load("Uni2-TerminusBold32x16.psf.gz")};
@@ -85,13 +91,36 @@ Picture PondScene(int width, int height, PondMood mood, const PondLayout& layout
   cairo_rectangle(cr, 0, 0, w, surface);
   SetColour(cr, mood == PondMood::kClear ? kLightCyan : kLightGrey);
   cairo_fill(cr);
+  std::vector<Rect> taken = layout.keep_clear;
+  // The centre x of the first place for a thing of half-width rx and
+  // half-height ry at cy, from `preferred` on, that meets nothing taken.
+  const auto place = [&](double preferred, double cy, double rx, double ry) -> std::optional<double> {
+    for (int step = 0; step <= 20; ++step) {
+      const double fraction = step == 0 ? preferred : 0.05 * step;
+      const double cx = w * fraction;
+      const Rect box{int(cx - rx) - 2, int(cy - ry) - 2, int(cx + rx) + 2, int(cy + ry) + 2};
+      if (box.x1 < 0 || box.x2 >= width) continue;
+      const bool meets = std::any_of(taken.begin(), taken.end(), [&](const Rect& r) {
+        return box.x1 <= r.x2 && r.x1 <= box.x2 && box.y1 <= r.y2 && r.y1 <= box.y2;
+      });
+      if (meets) continue;
+      taken.push_back(box);
+      return cx;
+    }
+    return std::nullopt;
+  };
   if (mood == PondMood::kClear) {
-    FillEllipse(cr, w * 0.86, surface * 0.35, 11, 11, kYellow);
-    FillEllipse(cr, w * 0.86, surface * 0.35, 7, 7, kWhite);
+    if (const std::optional<double> sun_x = place(0.86, surface * 0.35, 11, 11)) {
+      FillEllipse(cr, *sun_x, surface * 0.35, 11, 11, kYellow);
+      FillEllipse(cr, *sun_x, surface * 0.35, 7, 7, kWhite);
+    }
   }
   const double clouds[][3] = {{0.18, 0.30, 1.0}, {0.52, 0.22, 0.8}, {0.70, 0.45, 0.6}};
   for (const auto& cloud : clouds) {
-    const double cx = w * cloud[0], cy = surface * cloud[1], s = cloud[2];
+    const double cy = surface * cloud[1], s = cloud[2];
+    const std::optional<double> at = place(cloud[0], cy + 2 * s, 28 * s, 6 * s + 2 * s);
+    if (!at) continue;
+    const double cx = *at;
     for (int i = -2; i <= 2; ++i)
       FillEllipse(cr, cx + i * 9 * s, cy + std::abs(i) * 2 * s, 10 * s - std::abs(i) * 1.5, 6 * s,
                   mood == PondMood::kClear ? kWhite : kDarkGrey);

@@ -2,6 +2,7 @@
 // What the lesson's screens are made of besides the items: fonts, buttons,
 // key hints and the pond itself.
 #include <string>
+#include <vector>
 
 #include "font.h"
 #include "picture.h"
@@ -39,6 +40,10 @@ struct PondLayout {
   double sky = 0.2;      // fraction of the height above the water
   double bottom = 0.86;  // where the mud begins
   bool banks = true;
+  // Where the sun and the clouds must not go (a title's letters): each goes
+  // to the first place along its height that keeps clear of these and of the
+  // others, or is left out.
+  std::vector<Rect> keep_clear = {};
 };
 
 // The pond in cross-section: sky, far shore, banks, water and mud.

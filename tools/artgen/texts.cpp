@@ -23,16 +23,19 @@ Texts EnglishTexts() {
   t.start = N_("Start");
   t.exit = N_("Exit");
   t.board_title = N_("Choose seven of the ten for your pond");
-  t.board_hint = N_("Click an item. Take puts it into the pond, Help tells about it.");
+  // Take and Help do nothing until an item is chosen: the hint says so first.
+  t.board_hint = N_("First click an item, then Take (into the pond) or Help (about it).");
   t.take = N_("Take");
   t.help = N_("Help");
   t.back = N_("Back");
   t.help_return = N_("Return");
   t.help_labels = {N_("What it is"), N_("What it eats"), N_("Who eats it"),
                    N_("Why the pond needs it")};
-  t.pond_carry = N_("Move the mouse to carry the item into its place.");
-  t.pond_leave = {N_("Left button"), N_("leave the item here")};
-  t.pond_take_back = {N_("Right button"), N_("take it back to the board")};
+  // TRANSLATORS: the pond's two steps in order: first the item is carried and
+  // let go with a click, then one more click keeps it or takes it back.
+  t.pond_carry = N_("Move the item into its place, then click to let go of it.");
+  t.pond_leave = {N_("Then left button"), N_("keep it here")};
+  t.pond_take_back = {N_("or right button"), N_("back to the board")};
   t.items = {{
       {N_("Pike"), N_("A big predatory fish. It hides among the plants and waits for its prey."),
        N_("Other fish: roach, crucian carp, small perch. Frogs too."),
@@ -138,15 +141,18 @@ Texts EnglishTexts() {
       {"esk.pcx",
        N_("All seven are in!"),
        {N_("Left button or Enter"), N_("see what becomes of the pond")},
-       {N_("Right button or Esc"), N_("choose again")}},
+       // TRANSLATORS: declining ends this attempt: the title comes back and
+       // the seven are put back on the board.
+       {N_("Right button or another key"), N_("start anew at the title")}},
       {"esk1.pcx",
        N_("What happens?"),
-       {N_("Left button or Enter"), N_("next")},
+       {N_("Left button or Enter"), N_("the next scene or the verdict")},
        {N_("Right button or Esc"), N_("straight to the verdict")}},
       {"esk2.pcx",
        N_("What next?"),
-       {N_("Left button or Enter"), N_("try again")},
-       {N_("Right button or Esc"), N_("leave the lesson")}},
+       {N_("Left button or Enter"), N_("choose seven again")},
+       // TRANSLATORS: one click here ends the lesson and closes its window.
+       {N_("Right button or Esc"), N_("end the lesson and close it")}},
   };
   ForEachText(t, [&](std::string& text, const char*) { t.source_of.emplace(text, text); });
   return t;

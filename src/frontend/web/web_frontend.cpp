@@ -21,6 +21,7 @@
 #include "frontend/interactive/interactive_loop.h"
 #include "frontend/interactive/shown_screen.h"
 #include "frontend/web/dom_key_codes.h"
+#include "host/stop_request.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "runtime/registry.h"
@@ -72,6 +73,7 @@ enum PageEventKind : int32_t {
   kKeyUp = 5,
   kFocus = 6,
   kBlur = 7,
+  kStop = 8,  // another tab takes the lesson over
 };
 enum PageModifier : int32_t {
   kShift = 1,
@@ -206,6 +208,9 @@ void WebFrontEnd::translate(const PageEvent& event, std::string_view code) {
       break;
     case kBlur:
       focus_lost(t);
+      break;
+    case kStop:
+      RequestStop();
       break;
     default:
       break;

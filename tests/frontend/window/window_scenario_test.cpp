@@ -789,6 +789,95 @@ TEST_F(WindowScenario, LessonPlayedWithTheKeyboardAlone) {
   EXPECT_EQ(codes.end()[-1], 0x0C49) << "left at the final wait";
 }
 
+// A whole attempt with quick taps alone, as a touchpad gives them: press and
+// release in one go, quicker than the lesson's polls. The pike's help page is
+// left with a tap on Return; each item is tapped, Take tapped, the item
+// carried and dropped with a tap and kept with another; the prompt is tapped
+// as soon as its picture shows, before its wait has begun; a tap passes the
+// first scene, a right tap goes to the verdict and another leaves.
+TEST_F(WindowScenario, LessonPlayedWithQuickTapsAlone) {
+  const fs::path pictures = fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
+  if (!fs::exists(pictures / "A-2.pcx")) GTEST_SKIP() << "no picture set at " << pictures;
+  const Placement p;
+  const auto tap = [&](int x, int y, int button = 1) {
+    MoveTo(p, x, y);
+    X("mousedown " + std::to_string(button) + " mouseup " + std::to_string(button));
+  };
+  // The bottom strip's pixels, where the prompt's picture goes.
+  const auto strip = [&](const RgbImage& shot) {
+    std::vector<uint32_t> pixels;
+    if (shot.width != kWindowW) return pixels;
+    for (int y = 300; y < 350; y += 7)
+      for (int x = 0; x < 640; x += 5) pixels.push_back(shot.pixel(p.window_x(x), p.window_y(y)));
+    return pixels;
+  };
+  const auto play = [&]() -> std::string {
+    fs::remove(dir_ / "comm");
+    pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--scale", std::to_string(kScale), "--comm-area",
+                  (dir_ / "comm").string(), "--trace", (dir_ / "trace.txt").string()},
+                 dir_ / "out.txt", dir_ / "err.txt");
+    window_ = FindWindow(pid_);
+    if (window_.empty() || !WaitStep(0x0C09)) return "no title";
+    X("key Return");
+    if (!WaitStep(0x0E13)) return "no board";
+    // The first tap may be taken for the one that gave the window its focus.
+    bool opened = false;
+    for (int i = 0; i < 4 && !opened; ++i) {
+      tap(ItemCentre(1).x, ItemCentre(1).y);
+      opened = WaitStep(0x151F, 2s);
+    }
+    if (!opened) return "the pike not opened";
+    tap(kHelpButton.x, kHelpButton.y);
+    if (!WaitStep(0x0E13)) return "no help page";
+    tap(550, 312);
+    // Lost, the tap leaves the help page's loop waiting for Return (0E17).
+    tap(ItemCentre(1).x, ItemCentre(1).y);
+    if (!WaitStep(0x151F, 5s)) return "the tap on Return was lost";
+    std::vector<uint32_t> pond_strip;
+    for (int k = 1; k <= 7; ++k) {
+      const std::string item = "item " + std::to_string(k);
+      if (k > 1) {
+        tap(ItemCentre(k).x, ItemCentre(k).y);
+        if (!WaitStep(0x151F, 5s)) return item + " not opened";
+      }
+      tap(kTakeButton.x, kTakeButton.y);
+      if (!WaitStep(0x1524, 5s)) return item + " not taken";
+      if (k == 7) pond_strip = strip(ShotWhen([&](const RgbImage& s) { return !strip(s).empty(); }));
+      tap(7 + 20 * k, 7 + 12 * k);
+      if (!WaitStep(0x0E13, 5s)) return item + " not dropped";
+      tap(7 + 20 * k, 7 + 12 * k);
+    }
+    if (!WaitStep(0x191C, 5s)) return "no prompt";
+    ShotWhen([&](const RgbImage& s) { return !strip(s).empty() && strip(s) != pond_strip; });
+    tap(320, 200);
+    if (!WaitStep(0x191F, 5s)) return "the tap on the prompt was lost";
+    if (!WaitStep(0x0A3C)) return "no first scene";
+    // Scenes follow one another with the same steps: the trace tells below
+    // that this tap passed one.
+    tap(320, 200);
+    tap(320, 200, 3);
+    if (!WaitStep(0x0C49)) return "no final wait";
+    tap(320, 200, 3);
+    const std::optional<int> status = Finish();
+    if (status != 0) return "ended with " + std::to_string(status.value_or(-1));
+    return {};
+  };
+  std::string failure;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    failure = play();
+    if (failure.empty()) break;
+    std::fprintf(stderr, "attempt %d: %s; trying again\n", attempt, failure.c_str());
+    if (pid_ > 0) Finish(1ms);
+  }
+  ASSERT_EQ(failure, "");
+  const std::vector<uint16_t> codes = StepCodes(ReadTrace(dir_ / "trace.txt"));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0F1B), 1) << "Return taken once";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x1918), 7) << "seven commits";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x191F), 1) << "the prompt answered";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0B3F), 1) << "one scene passed";
+  EXPECT_EQ(codes.end()[-1], 0x0C49) << "left at the final wait";
+}
+
 // The window bears the lesson's name in the language of the set it shows.
 TEST_F(WindowScenario, WindowIsTitledInTheLanguageOfItsPictures) {
   const fs::path sets = fs::path(MORVANEL_BINARY).parent_path() / "pictures";
