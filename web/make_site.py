@@ -102,8 +102,10 @@ def main():
     # Every script and style sheet the page names, and the wasm, by content.
     renamed = {'morvanel.wasm': named('morvanel.wasm', sources['morvanel.wasm'])}
     for m in REFERENCE.finditer(page):
-        if m.group(3) in sources:
-            renamed[m.group(3)] = named(m.group(3), sources[m.group(3)])
+        if m.group(3) not in sources:
+            sys.exit(f'make_site.py: index.html names {m.group(3)}, which neither the web folder '
+                     'nor --extra gives')
+        renamed[m.group(3)] = named(m.group(3), sources[m.group(3)])
     sets = {lang: pack_set(os.path.join(a.pictures, lang)) for lang in languages}
     set_names = {lang: named(f'pictures-{lang}.data', data) for lang, data in sets.items()}
 

@@ -448,6 +448,8 @@
     shownLanguage = pictureLanguage();
     return site.pictureSet(shownLanguage);
   });
+  // Told at once: the program may never get as far as asking for them.
+  pictures.catch((error) => loadFailed(error));
   // Settles once the site opens without the network (see offline.js).
   let offline = { state: 'pending' };
 
@@ -680,7 +682,7 @@
           FS.mkdirTree(dir);
           for (const [name, bytes] of files) FS.writeFile(dir + '/' + name, bytes);
           Module.removeRunDependency('morvanel-pictures');
-        }, (error) => loadFailed(error));
+        }, () => {});
       },
     ],
     onRuntimeInitialized: () => runtimeReady(),

@@ -41,8 +41,11 @@ function newBuild(dir) {
   const web = fs.mkdtempSync(path.join(os.tmpdir(), 'morvanel-web-'));
   for (const name of fs.readdirSync(webSources)) fs.copyFileSync(path.join(webSources, name), path.join(web, name));
   fs.appendFileSync(path.join(web, 'page.js'), '// a later build\n');
+  // The files the build made for the site, as the build passes them.
+  const generated = path.join(path.dirname(siteDir), 'generated');
+  const extra = fs.readdirSync(generated).flatMap((name) => ['--extra', path.join(generated, name)]);
   execFileSync('python3', [path.join(web, 'make_site.py'), '--web', web, '--program', programDir, '--pictures', picturesRoot,
-    '--icon', path.join(webSources, '..', 'packaging', 'morvanel.svg'), '--site', dir]);
+    '--icon', path.join(webSources, '..', 'packaging', 'morvanel.svg'), '--site', dir, ...extra]);
   fs.rmSync(web, { recursive: true, force: true });
 }
 

@@ -203,7 +203,10 @@ async function hostLink(browser, work) {
 async function failures(browser, work) {
   const plain = await serveWithHeaders(siteCopy(work, 'site'));
   const open = await serveWithHeaders(siteCopy(work, 'open'), { headers: { 'Access-Control-Allow-Origin': '*' } });
-  const noPictures = await serveWithHeaders(siteCopy(work, 'no-pictures', { without: ['morvanel.data'] }));
+  // Every picture set of the site, one archive a language.
+  const sets = fs.readdirSync(siteDir).filter((file) => /^pictures-\w+\.\w+\.data$/.test(file));
+  assert.ok(sets.length > 0, 'the site\'s picture sets');
+  const noPictures = await serveWithHeaders(siteCopy(work, 'no-pictures', { without: sets }));
   const frames = path.join(work, 'frames');
   fs.mkdirSync(frames);
   const framer = await serveWithHeaders(frames);
