@@ -20,12 +20,14 @@ test_packages=(
   clang googletest libgtest-dev libbenchmark-dev
   netpbm imagemagick xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
   strace appstream reuse libxml2-utils
-  node-ws chromium npm
+  node-ws chromium
 )
 
 [ $# -gt 0 ] || set -- all
 packages=()
+tests=0
 for group in "$@"; do
+  case "$group" in test|all) tests=1 ;; esac
   case "$group" in
     run) packages+=("${run_packages[@]}") ;;
     web) packages+=("${web_packages[@]}") ;;
@@ -42,6 +44,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm for the browser tests' pinned JavaScript: Debian's package, unless the
+# installed Node.js brings its own (Debian's npm conflicts with such a one).
+if [ "$tests" -eq 1 ] && ! command -v npm >/dev/null; then missing+=(npm); fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}" >&2
