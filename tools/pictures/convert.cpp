@@ -10,6 +10,8 @@
 namespace mv::pictures {
 namespace {
 
+constexpr const char* kTextsFile = "texts.txt";
+
 // A colour the lesson can show: one palette colour, or two in a checkerboard
 // (the first where x + y is even), which the eye sees as their mean. A mix
 // of far-apart colours shows its pattern: it costs more, so that of two
@@ -91,16 +93,12 @@ std::optional<std::string> CaseTwin(const fs::path& dir, const std::string& name
   return std::nullopt;
 }
 
-// Written beside the target and renamed over it, so that a failed write
-// leaves the old picture whole.
+// Written whole beside the target and put in its place, so that a failed
+// write leaves the old picture.
 std::optional<std::string> Write(const IndexedPicture& picture, const fs::path& path) {
-  const fs::path part = path.string() + ".part";
   try {
-    SavePcx(picture, part);
-    fs::rename(part, path);
+    SavePcx(picture, path);
   } catch (const std::exception& error) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
     return path.string() + ": cannot be written (" + error.what() + ")";
   }
   return std::nullopt;
@@ -120,6 +118,16 @@ std::vector<std::string> ImportFile(const fs::path& in, const fs::path& out,
   if (!problems.empty()) return problems;
   if (const auto error = Write(picture, out)) return {*error};
   return {};
+}
+
+// The set's words travel with its pictures, so that a replaced picture keeps
+// its words, or gets new ones, only on purpose.
+void CarryTexts(const fs::path& from, const fs::path& to, std::vector<std::string>& problems) {
+  std::error_code error;
+  const fs::path texts = from / kTextsFile;
+  if (!fs::is_regular_file(texts, error)) return;
+  fs::copy_file(texts, to / kTextsFile, fs::copy_options::overwrite_existing, error);
+  if (error) problems.push_back((to / kTextsFile).string() + ": cannot be written (" + error.message() + ")");
 }
 
 }  // namespace
@@ -186,10 +194,12 @@ std::vector<std::string> Import(const fs::path& in, const fs::path& out,
   std::map<std::string, std::vector<fs::path>> by_name;
   for (const fs::path& file : FilesIn(in))
     if (HasExtension(file, ".png")) by_name[Lower(file.stem().string())].push_back(file);
-  if (by_name.empty()) return {in.string() + ": no PNG pictures"};
+  std::vector<std::string> problems;
+  for (const fs::path& other : OthersIn(in, ".png")) problems.push_back(NotARegularFile(other));
+  if (by_name.empty() && problems.empty()) return {in.string() + ": no PNG pictures"};
   fs::create_directories(out, error);
   if (error) return {out.string() + ": cannot be made (" + error.message() + ")"};
-  std::vector<std::string> problems;
+  CarryTexts(in, out, problems);
   for (const auto& [key, files] : by_name) {
     if (files.size() > 1) {
       std::string names;
@@ -231,6 +241,7 @@ std::vector<std::string> Export(const fs::path& dir, const fs::path& out) {
   fs::create_directories(out, error);
   if (error) return {out.string() + ": cannot be made (" + error.message() + ")"};
   std::vector<std::string> problems;
+  for (const fs::path& other : OthersIn(dir, ".pcx")) problems.push_back(NotARegularFile(other));
   int written = 0;
   for (const fs::path& file : FilesIn(dir)) {
     if (!HasExtension(file, ".pcx")) continue;
@@ -247,6 +258,7 @@ std::vector<std::string> Export(const fs::path& dir, const fs::path& out) {
       ++written;
   }
   if (!written && problems.empty()) problems.push_back(dir.string() + ": no PCX pictures");
+  CarryTexts(dir, out, problems);
   for (std::string& problem : CarryTitle(dir, out)) problems.push_back(std::move(problem));
   return problems;
 }
