@@ -14,6 +14,8 @@ test_packages=(
   clang googletest libgtest-dev libbenchmark-dev
   netpbm imagemagick xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
   strace
+  # the fonts SDL's notice on a bare X server is lettered in
+  xfonts-base
   emscripten binaryen nodejs node-ws chromium npm
 )
 

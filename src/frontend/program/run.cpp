@@ -13,10 +13,14 @@
 #endif
 
 #include "host/comm_area.h"
+#include "frontend/interactive/messages.h"
 #include "frontend/program/console_text.h"
 #include "frontend/headless/headless.h"
 #include "frontend/program/output_file.h"
 #include "host/run_lock.h"
+#ifndef __EMSCRIPTEN__
+#include "host/raise_request.h"
+#endif
 #include "frontend/headless/script.h"
 #include "frontend/program/start_directories.h"
 #include "host/stop_request.h"
@@ -112,6 +116,42 @@ fs::path ExecutablePath(const char* argv0) {
   return ec ? given : absolute.lexically_normal();
 }
 
+// Where a lesson started from the menu listens for a second start; none
+// for any other start, which never raises a lesson nor is raised.
+std::optional<fs::path> RaisePlace(const FrontEndOptions& options, const StartDirectories& dirs) {
+#ifdef __EMSCRIPTEN__
+  (void)options;
+  (void)dirs;
+  return std::nullopt;
+#else
+  if (!options.desktop || options.headless || HostedRun(options)) return std::nullopt;
+  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  return RaiseSocketPath(dirs.module_dir, runtime_dir ? fs::path(runtime_dir) : fs::path());
+#endif
+}
+
+// A second start from the menu: the lesson already running on the same
+// files, without a host, comes to the front, and this start ends at once
+// with 0. Otherwise the lock is the caller's when free (locked says so), or
+// the run waits for it as any other would.
+std::optional<int> RaiseRunningLesson(const std::optional<fs::path>& raise_place,
+                                      const StartDirectories& dirs, RunLocks& locks,
+                                      bool& locked) {
+  locked = false;
+  if (!raise_place) return std::nullopt;
+  if (!locks.lock_directory(dirs.module_dir, std::chrono::steady_clock::now())) {
+    locked = true;
+    return std::nullopt;
+  }
+#ifndef __EMSCRIPTEN__
+  if (AskToRaise(*raise_place)) {
+    std::fputs("morvanel: the lesson runs already; its window is brought to the front\n", stderr);
+    return 0;
+  }
+#endif
+  return std::nullopt;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
@@ -179,6 +219,12 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   machine.dos.current_dir = dirs.current_dir;
   machine.dos.command_tail = command_tail;
 
+  RunLocks locks;
+  const std::optional<fs::path> raise_place = RaisePlace(options, dirs);
+  bool dir_locked = false;
+  if (std::optional<int> raised = RaiseRunningLesson(raise_place, dirs, locks, dir_locked))
+    return *raised;
+
   std::unique_ptr<FrontEnd> frontend;
   if (options.headless) {
     frontend = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
@@ -188,16 +234,24 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     if (!frontend) return Fail(error);
   }
   // Taken with the front-end up, so that a window can tell why it closes.
-  RunLocks locks;
   const auto lock_deadline = std::chrono::steady_clock::now() + kRunLockWait;
-  std::optional<std::string> busy = locks.lock_directory(dirs.module_dir, lock_deadline);
+  std::optional<std::string> busy =
+      dir_locked ? std::nullopt : locks.lock_directory(dirs.module_dir, lock_deadline);
   if (!busy && comm_area.bytes())
     busy = locks.lock_file(comm_area.fd(), options.comm_area_path, lock_deadline);
   if (busy) {
     Fail(*busy, kExitBusy);
-    frontend->report(busy->c_str());
+    const std::string lang = PictureSetLanguage(
+        dirs.current_dir, options.lang.empty() ? LocaleLanguage(ProcessSurroundings(executable))
+                                               : options.lang);
+    frontend->report(Message(lang, "busy").c_str(), kExitBusy);
     return kExitBusy;
   }
+#ifndef __EMSCRIPTEN__
+  // Until the run ends, a second start from the menu raises this window.
+  std::optional<RaiseListener> raise_listener;
+  if (raise_place) raise_listener.emplace(*raise_place, [&frontend] { frontend->raise(); });
+#endif
   // Under the lock no other run writes there: what a killed one left goes.
   host_files::RemoveLeftReplacements(dirs.module_dir);
   if (comm_area.bytes()) machine.memory.attach_comm_area(comm_area.bytes());

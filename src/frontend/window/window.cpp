@@ -13,16 +13,19 @@
 #include <X11/Xproto.h>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -351,8 +354,12 @@ class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
   // Opens the window; on failure returns false with a one-line reason.
   bool open(std::string& error);
 
-  void report(const char* line) override {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "MORVANEL", line, window_);
+  void report(const char* text, int exit_status) override;
+  void raise() override {
+    // From the raise listener's thread: SDL takes pushed events from any.
+    SDL_Event event{};
+    event.type = raise_event_;
+    if (raise_event_ != 0) SDL_PushEvent(&event);
   }
   uint64_t now_ms() override { return elapsed_ms(); }
   void present() override { show_frame(); }
@@ -424,6 +431,7 @@ class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
   std::unique_ptr<LatencyLog> latency_ = LatencyLog::FromEnvironment();
 
   bool sdl_started_ = false;
+  uint32_t raise_event_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -480,6 +488,8 @@ bool WindowFrontEnd::open(std::string& error) {
     return false;
   }
   sdl_started_ = true;
+  raise_event_ = SDL_RegisterEvents(1);
+  if (raise_event_ == uint32_t(-1)) raise_event_ = 0;
   CatchLostXConnection();
   if (!start_recording(error)) return false;
 
@@ -630,8 +640,42 @@ void WindowFrontEnd::follow_program_moves() {
   if (!XCall([&] { SDL_WarpMouseInWindow(window_, point_x, point_y); })) lost_ = true;
 }
 
+// The dialog holds this thread in its own loop until OK is pressed; a stop
+// asked for meanwhile (SIGTERM) ends the process from a watching thread, as
+// the run would have ended after the dialog.
+void WindowFrontEnd::report(const char* text, int exit_status) {
+  std::atomic<bool> answered{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::thread watch([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!answered.load()) {
+      if (StopRequested()) _exit(exit_status);
+      changed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+  });
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, options_.window_title.c_str(), text,
+                               window_) != 0)
+    std::fprintf(stderr, "morvanel: cannot show the notice: %s\n", SDL_GetError());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    answered.store(true);
+  }
+  changed.notify_one();
+  watch.join();
+}
+
 void WindowFrontEnd::translate(const SDL_Event& event) {
   const uint32_t t = event.common.timestamp;
+  if (raise_event_ != 0 && event.type == raise_event_) {
+    // A second start from the menu: this lesson comes to the front.
+    if (!XCall([this] {
+          SDL_RestoreWindow(window_);
+          SDL_RaiseWindow(window_);
+        }))
+      lost_ = true;
+    return;
+  }
   switch (event.type) {
     case SDL_QUIT:
       close_requested();

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -865,6 +866,127 @@ TEST_F(WindowScenario, LessonPlayedWithQuickTapsAlone) {
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x191F), 1) << "the prompt answered";
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0B3F), 1) << "one scene passed";
   EXPECT_EQ(codes.end()[-1], 0x0C49) << "left at the final wait";
+}
+
+// The top-level windows from the bottom of the stack up, as the X server
+// keeps them (xwininfo lists the root's children from the top down).
+std::vector<std::string> StackingOrder() {
+  std::vector<std::string> ids;
+  std::istringstream in(RunX("xwininfo -root -children").out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("0x");
+    if (at == std::string::npos || line.find("children") != std::string::npos) continue;
+    ids.push_back(std::to_string(std::stoul(line.substr(at), nullptr, 16)));
+  }
+  std::reverse(ids.begin(), ids.end());
+  return ids;
+}
+
+// Sets an environment variable for the programs a test starts, and puts it
+// back after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A double click on the menu entry: the second start brings the running
+// lesson's window up over the one that covered it, shows no window of its
+// own and ends at once with 0; the first keeps its files in
+// $XDG_DATA_HOME/morvanel.
+TEST_F(WindowScenario, ASecondStartFromTheMenuRaisesTheRunningLesson) {
+  const fs::path pictures = fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
+  if (!fs::exists(pictures / "A-2.pcx")) GTEST_SKIP() << "no picture set at " << pictures;
+  fs::create_directories(dir_ / "run");
+  fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+  ScopedEnv data_home("XDG_DATA_HOME", (dir_ / "data").string());
+  ScopedEnv runtime_dir("XDG_RUNTIME_DIR", (dir_ / "run").string());
+  const std::vector<std::string> menu_start = {MORVANEL_BINARY, "--desktop", "--lang", "en",
+                                               "--scale", std::to_string(kScale)};
+  pid_ = Spawn(menu_start, dir_ / "out.txt", dir_ / "err.txt");
+  const std::string lesson = window_ = FindWindow(pid_);
+  ASSERT_FALSE(lesson.empty()) << Err();
+  // It listens once it holds its files.
+  const auto listening = [&] {
+    std::error_code ec;
+    return !fs::is_empty(dir_ / "run", ec);
+  };
+  ASSERT_TRUE(WaitUntil(listening, 20s)) << Err();
+  // Another window over it.
+  const pid_t cover = Spawn({WINDOW_PROBE_BINARY, "--scale", std::to_string(kScale), "--module-dir",
+                             dir_.string(), "--", "graphics", "waitkey"},
+                            dir_ / "cover.out", dir_ / "cover.err");
+  const std::string covering = FindWindow(cover);
+  ASSERT_FALSE(covering.empty());
+  const auto above = [](const std::string& upper, const std::string& lower) {
+    const std::vector<std::string> order = StackingOrder();
+    const auto u = std::find(order.begin(), order.end(), upper);
+    const auto l = std::find(order.begin(), order.end(), lower);
+    return u != order.end() && l != order.end() && u > l;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return above(covering, lesson); }, 10s));
+
+  ShownWindows shown;
+  ASSERT_TRUE(shown.watching());
+  const pid_t second = Spawn(menu_start, dir_ / "second.out", dir_ / "second.err");
+  EXPECT_EQ(WaitExit(second, 10s), 0) << ReadFile(dir_ / "second.err");
+  EXPECT_NE(ReadFile(dir_ / "second.err").find("brought to the front"), std::string::npos);
+  EXPECT_TRUE(WaitUntil([&] { return above(lesson, covering); }, 10s)) << "not raised";
+  EXPECT_TRUE(shown.so_far().empty()) << "the second start showed a window";
+
+  kill(cover, SIGTERM);
+  WaitExit(cover, 10s);
+  ASSERT_TRUE(AskWindowToClose(std::stoul(lesson)));
+  EXPECT_EQ(Finish(), 255);
+  EXPECT_TRUE(fs::exists(dir_ / "data" / "morvanel" / "MORVANEL.v"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "run")) << "the socket stays behind";
+}
+
+// Beside a run with a host, a second start waits as before and ends with 75;
+// what it tells fits a small screen, and SIGTERM ends it while it shows.
+TEST_F(WindowScenario, ASecondStartBesideAHostedRunWaitsAndSigtermEndsItsNotice) {
+  const fs::path pictures = fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
+  if (!fs::exists(pictures / "A-2.pcx")) GTEST_SKIP() << "no picture set at " << pictures;
+  // The second in Russian: its notice is then in Russian too.
+  const auto start = [&](const char* name, const char* lang) {
+    return Spawn({MORVANEL_BINARY, "--lang", lang, "--scale", "1", "--module-dir", dir_.string(),
+                  "--comm-area", (dir_ / "comm").string()},
+                 dir_ / (std::string(name) + ".out"), dir_ / (std::string(name) + ".err"));
+  };
+  pid_ = start("first", "en");
+  window_ = FindWindow(pid_);
+  ASSERT_FALSE(window_.empty()) << ReadFile(dir_ / "first.err");
+  ASSERT_TRUE(WaitStep(0x0C09)) << ReadFile(dir_ / "first.err");
+  ShownWindows shown;
+  ASSERT_TRUE(shown.watching());
+  const pid_t second = start("second", "ru");
+  // Its own window, then, once it has waited, the notice.
+  ASSERT_TRUE(WaitUntil([&] { return shown.so_far().size() >= 2; }, 20s))
+      << ReadFile(dir_ / "second.err");
+  const std::string notice = shown.so_far()[1];
+  const std::string info = RunX("xwininfo -id " + notice).out;
+  std::smatch width;
+  ASSERT_TRUE(std::regex_search(info, width, std::regex("Width: ([0-9]+)"))) << info;
+  EXPECT_LE(std::stoi(width[1]), 1024) << info;
+  kill(second, SIGTERM);
+  EXPECT_EQ(WaitExit(second, 5s), 75);
+  EXPECT_NE(ReadFile(dir_ / "second.err").find("is locked by another run"), std::string::npos);
+  ASSERT_TRUE(AskWindowToClose(std::stoul(window_)));
+  EXPECT_EQ(Finish(), 255);
 }
 
 // The window bears the lesson's name in the language of the set it shows.
