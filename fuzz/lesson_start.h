@@ -13,10 +13,10 @@
 #include "lesson/registration.h"
 #include "lesson/state.h"
 #include "machine/machine.h"
-#include "stand_ins/crt.h"
-#include "stand_ins/graph.h"
 #include "runtime/lists.h"
 #include "runtime/registry.h"
+#include "stand_ins/crt.h"
+#include "stand_ins/graph.h"
 
 namespace mv::fuzz {
 

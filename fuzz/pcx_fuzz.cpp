@@ -2,11 +2,14 @@
 // crashing, a picture may change video memory only inside its own rectangle
 // on its own page (cut to the screen, whole bytes across, the bits of its
 // last byte beyond its width kept), and must leave the adapter in write mode
-// 0 with every plane enabled.
+// 0 with every plane enabled. Every way the host can decode must draw and
+// answer alike.
 //
 // Input: x (16 bits), y (16 bits), page (byte), then the file.
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "machine/machine.h"
@@ -85,6 +88,37 @@ void CheckOnlyItsRectangleChanged(const Ega& ega, const Bytes& file, int x, int 
   }
 }
 
+// Displays the file on a fresh machine with the named decoder, checks what
+// holds of every display, and answers the result with video memory after it.
+int16_t ShowWith(const std::string& decoder, const Bytes& file, int x, int y, int page,
+                 Planes& after) {
+  Machine m;
+  CurrentMachine current(m);
+  m.dos.current_dir = mv::fuzz::ScratchDir();
+  GraphReset();
+  int driver = gfx::kEga, mode = gfx::kEgaHi;
+  InitGraph(driver, mode, "");
+  UsePcxDecoder(decoder);
+  PcxKitInit();
+  SetDisplayType(kDisplayEgaHi);
+  m.ega.planes = Pattern();
+
+  // The kit matches names without regard to letter case.
+  const int16_t result = PcxDisplay("PICTURE.PCX", x, y, page);
+  Expect(result == pcxerr::kOk || result == pcxerr::kReadError || result == pcxerr::kNotPcx ||
+             result == pcxerr::kUnsupported,
+         "an answer the kit does not give for a file it could open");
+  const bool drew = result == pcxerr::kOk || result == pcxerr::kReadError;
+  CheckOnlyItsRectangleChanged(m.ega, file, x, y, page, drew);
+  if (drew) {
+    Expect(m.ega.gc.write_mode() == 0 && m.ega.gc.bit_mask == 0xFF && m.ega.seq.map_mask == 0x0F,
+           "the adapter was not left in write mode 0 with all planes");
+  }
+  Expect(m.dos.open_handles() == 0, "the picture file was left open");
+  after = m.ega.planes;
+  return result;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -123,27 +157,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Bytes file = in.rest();
   mv::fuzz::WriteBytes(mv::fuzz::ScratchDir() / kName, file);
 
-  Machine m;
-  CurrentMachine current(m);
-  m.dos.current_dir = mv::fuzz::ScratchDir();
-  GraphReset();
-  int driver = gfx::kEga, mode = gfx::kEgaHi;
-  InitGraph(driver, mode, "");
-  PcxKitInit();
-  SetDisplayType(kDisplayEgaHi);
-  m.ega.planes = Pattern();
-
-  // The kit matches names without regard to letter case.
-  const int16_t result = PcxDisplay("PICTURE.PCX", x, y, page);
-  Expect(result == pcxerr::kOk || result == pcxerr::kReadError || result == pcxerr::kNotPcx ||
-             result == pcxerr::kUnsupported,
-         "an answer the kit does not give for a file it could open");
-  const bool drew = result == pcxerr::kOk || result == pcxerr::kReadError;
-  CheckOnlyItsRectangleChanged(m.ega, file, x, y, page, drew);
-  if (drew) {
-    Expect(m.ega.gc.write_mode() == 0 && m.ega.gc.bit_mask == 0xFF && m.ega.seq.map_mask == 0x0F,
-           "the adapter was not left in write mode 0 with all planes");
+  // Every way this host decodes draws and answers as the first does.
+  static Planes* const first = new Planes;
+  static Planes* const other = new Planes;
+  const std::vector<std::string> decoders = PcxDecoders();
+  const int16_t result = ShowWith(decoders.front(), file, x, y, page, *first);
+  for (size_t i = 1; i < decoders.size(); ++i) {
+    Expect(ShowWith(decoders[i], file, x, y, page, *other) == result,
+           "two decoders answered differently");
+    Expect(*other == *first, "two decoders drew differently");
   }
-  Expect(m.dos.open_handles() == 0, "the picture file was left open");
+  UsePcxDecoder(decoders.front());
   return 0;
 }

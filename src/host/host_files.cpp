@@ -1,4 +1,4 @@
-// The DOS layer's file calls, made through POSIX.
+// The host file calls of host_files.h, made with POSIX.
 #include "host/host_files.h"
 
 #include <dirent.h>

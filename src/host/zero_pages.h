@@ -9,7 +9,7 @@ namespace mv {
 // Takes the host pages under [data, data + length) of the program's own
 // memory now, for a range about to be written: one call costs less than a
 // fault for each page. Contents stay as they are; where the host cannot,
-// the pages come one fault at a time as before.
+// the pages come one fault at a time, as they would without the call.
 void PopulateForWriting(void* data, size_t length);
 
 class ZeroPages {

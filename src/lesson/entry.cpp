@@ -12,12 +12,12 @@
 #include "lesson/state.h"
 #include "lesson/title.h"
 #include "machine/machine.h"
-#include "stand_ins/crt.h"
-#include "stand_ins/graph.h"
-#include "stand_ins/pcx.h"
 #include "runtime/lists.h"
 #include "runtime/registry.h"
 #include "runtime/step_marker.h"
+#include "stand_ins/crt.h"
+#include "stand_ins/graph.h"
+#include "stand_ins/pcx.h"
 
 namespace mv::lesson {
 

@@ -7,10 +7,10 @@
 #include "lesson/outcome_rules.h"
 #include "lesson/state.h"
 #include "machine/machine.h"
+#include "runtime/step_marker.h"
 #include "stand_ins/crt.h"
 #include "stand_ins/graph.h"
 #include "stand_ins/pcx.h"
-#include "runtime/step_marker.h"
 
 namespace mv::lesson {
 

@@ -40,68 +40,68 @@ static_assert(sizeof(StrTable) == 2560);
 
 #pragma pack(push, 1)
 struct StateBlock {
-  int16_t __Mark1;
-  int16_t D;
-  int16_t M;
-  int16_t N;
-  int16_t KI;
-  int16_t SBR;
-  int16_t SHIC;
-  int16_t SFI;
-  int16_t E;
-  int16_t W;
-  IntTable XV;
-  IntTable YV;
-  StrTable AV;
-  int16_t I;
-  IntTable AD;
-  IntTable HIC;
-  IntTable FI;
-  PString ST;
-  int16_t B;
-  int16_t X;
-  int16_t Y;
-  int16_t C;
-  int16_t S;
-  PString ZZ;
-  int16_t B1;
-  int16_t V;
-  int16_t F;
-  int16_t PanelX;
-  int16_t PanelY;
-  int16_t J;
-  int16_t L;
-  IntTable XV1;
-  IntTable YV1;
-  int16_t VA;
-  IntTable XS;
-  IntTable YS;
-  StrTable SD;
-  StrTable SA;
-  int16_t SZ;
-  int16_t K;
-  IntTable MB;
-  int16_t EJ;
-  IntTable PR;
-  int16_t SPR;
-  int16_t DF;
-  IntTable XF;
-  IntTable YF;
-  IntTable XMAX;
-  int16_t YMAX;
-  int16_t QAQ;
-  int16_t G;
-  PString RES;
-  int16_t KILKA;
-  int16_t SRAC;
-  IntTable KIL;
-  IntTable RAC;
-  int16_t JR;
-  int16_t FA;
-  uint8_t KBUT;
-  uint8_t CH;
-  int16_t BUT;
-  int16_t BUT1;
+  int16_t __Mark1;  // where the snapshot begins; the lesson never writes it
+  int16_t D;        // result of the last graphics, picture or mouse call
+  int16_t M;        // graphics mode asked of InitGraph (1: EGA high) and the one it set
+  int16_t N;        // 11, one past the last item; not read
+  int16_t KI;       // the number of items (10); not read
+  int16_t SBR;      // sum of the committed items' AD codes: picks the outcome rule
+  int16_t SHIC;     // sum of the committed items' HIC codes
+  int16_t SFI;      // sum of the committed items' FI codes
+  int16_t E;        // not used by the lesson; kept for the layout
+  int16_t W;        // not used by the lesson; kept for the layout
+  IntTable XV;      // each item's left edge now: its board place, or where it was dropped
+  IntTable YV;      // each item's top edge now
+  StrTable AV;      // each item's picture name stem ("1" to "10")
+  int16_t I;        // the item (or, in the outcome, the scene) being handled
+  IntTable AD;      // each item's code added to SBR at commit
+  IntTable HIC;     // each item's code added to SHIC at commit
+  IntTable FI;      // each item's code added to SFI at commit
+  PString ST;       // name of the picture file last shown
+  int16_t B;        // mouse buttons held at the last state poll
+  int16_t X;        // pointer x at the last state poll
+  int16_t Y;        // pointer y at the last state poll
+  int16_t C;        // what the board shows: 0 the board, 1 an item in the pond, 2 help
+  int16_t S;        // set to 1 once an item was taken or its help shown; not read
+  PString ZZ;       // first command-line parameter ("1" when none is given); not read
+  int16_t B1;       // not used by the lesson; kept for the layout
+  int16_t V;        // 1 once the pond picture has been saved after a commit or cancel
+  int16_t F;        // zeroed at each attempt; not read
+  int16_t PanelX;   // left edge of the outcome panel now shown
+  int16_t PanelY;   // top edge of the outcome panel now shown
+  int16_t J;        // items committed to the pond in this attempt (7 ends it)
+  int16_t L;        // 1 while an item's help picture is shown
+  IntTable XV1;     // each item's board place, x, to return it to
+  IntTable YV1;     // each item's board place, y
+  int16_t VA;       // zeroed at each attempt; not read
+  IntTable XS;      // each item's width less one
+  IntTable YS;      // each item's height less one
+  StrTable SD;      // each outcome scene's caption picture
+  StrTable SA;      // each outcome scene's item picture (without its l/r side prefix)
+  int16_t SZ;       // 1 once an item has been taken this attempt
+  int16_t K;        // not used by the lesson; kept for the layout
+  IntTable MB;      // the item each outcome scene shows
+  int16_t EJ;       // number of outcome scenes the rules wrote
+  IntTable PR;      // each item's code added to SPR at commit
+  int16_t SPR;      // sum of the committed items' PR codes
+  int16_t DF;       // not used by the lesson; kept for the layout
+  IntTable XF;      // where each item was dropped, x
+  IntTable YF;      // where each item was dropped, y
+  IntTable XMAX;    // for each scene's item, the last x at which its panel opens to the right
+  int16_t YMAX;     // the last drop y at which a panel opens downwards (175)
+  int16_t QAQ;      // not used by the lesson; kept for the layout
+  int16_t G;        // 1 once an item was committed: a later Take shows the saved pond
+  PString RES;      // verdict picture stem: "res" + RES + ".pcx"
+  int16_t KILKA;    // sum of the committed items' KIL codes: 1 means the pond is poisoned
+  int16_t SRAC;     // sum of the committed items' RAC codes; not read
+  IntTable KIL;     // for each item, 1 if it poisons the pond (item 10)
+  IntTable RAC;     // for each item, 1 for item 6; summed into SRAC
+  int16_t JR;       // the last item committed, noted as the outcome begins
+  int16_t FA;       // not used by the lesson; kept for the layout
+  uint8_t KBUT;     // 1 when a key was waiting at the last keyboard poll
+  uint8_t CH;       // the last key read
+  int16_t BUT;      // left presses counted at the last press-count poll
+  int16_t BUT1;     // right presses counted at the last press-count poll
   // Follows the block directly; not part of the snapshot.
   int16_t __Mark2;
 };
@@ -184,11 +184,11 @@ struct CatalogueItem {
 };
 constexpr int kItemCount = 10;
 constexpr CatalogueItem kCatalogue[kItemCount] = {
-    {32, 48, 271, 71, 1, 1, 0, 0, 0, 0},      {328, 48, 159, 63, 1, 2, 0, 0, 0, 0},
-    {504, 48, 107, 55, 4, 0, 1, 0, 0, 0},     {32, 152, 127, 55, 4, 0, 2, 0, 0, 0},
-    {176, 144, 79, 71, 17, 0, 0, 1, 0, 0},    {272, 160, 112, 79, 25, 0, 0, 0, 0, 1},
-    {544, 128, 64, 124, 43, 0, 0, 0, 0, 0},   {40, 224, 136, 63, 69, 0, 0, 0, 0, 0},
-    {408, 152, 84, 58, 113, 0, 0, 0, 0, 0},   {400, 216, 119, 71, 183, 0, 0, 0, 1, 0},
+    {32, 48, 271, 71, 1, 1, 0, 0, 0, 0},    {328, 48, 159, 63, 1, 2, 0, 0, 0, 0},
+    {504, 48, 107, 55, 4, 0, 1, 0, 0, 0},   {32, 152, 127, 55, 4, 0, 2, 0, 0, 0},
+    {176, 144, 79, 71, 17, 0, 0, 1, 0, 0},  {272, 160, 112, 79, 25, 0, 0, 0, 0, 1},
+    {544, 128, 64, 124, 43, 0, 0, 0, 0, 0}, {40, 224, 136, 63, 69, 0, 0, 0, 0, 0},
+    {408, 152, 84, 58, 113, 0, 0, 0, 0, 0}, {400, 216, 119, 71, 183, 0, 0, 0, 1, 0},
 };
 
 // Screen images held outside the block (taken from the virtual heap).

@@ -5,10 +5,10 @@
 #include "display/mouse.h"
 #include "lesson/state.h"
 #include "machine/machine.h"
+#include "runtime/step_marker.h"
 #include "stand_ins/crt.h"
 #include "stand_ins/graph.h"
 #include "stand_ins/pcx.h"
-#include "runtime/step_marker.h"
 
 namespace mv::lesson {
 

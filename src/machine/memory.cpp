@@ -25,6 +25,8 @@ void Memory::write16(uint32_t linear, uint16_t v) {
 
 static_assert(lowmem::kCommAreaSize == kCommAreaFileSize);
 
-void Memory::attach_comm_area(uint8_t* external) { comm_ = external; }
+void Memory::attach_comm_area(uint8_t* external) {
+  comm_ = external;
+}
 
 }  // namespace mv

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "machine/types.h"
 #include "host/zero_pages.h"
+#include "machine/types.h"
 
 namespace mv {
 

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "machine/machine.h"
-#include "stand_ins/crt.h"
 #include "runtime/pascal_file.h"
 #include "runtime/registry.h"
+#include "stand_ins/crt.h"
 
 namespace mv {
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "stand_ins/crt.h"
 #include "runtime/catalogues.h"
 #include "runtime/host_link.h"
 #include "runtime/pascal_file.h"
 #include "runtime/real48.h"
 #include "runtime/switches.h"
+#include "stand_ins/crt.h"
 
 namespace mv {
 

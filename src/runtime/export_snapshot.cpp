@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <string>
 
-#include "stand_ins/crt.h"
 #include "runtime/catalogues.h"
 #include "runtime/exchange.h"
 #include "runtime/host_link.h"
 #include "runtime/registry.h"
 #include "runtime/switches.h"
+#include "stand_ins/crt.h"
 
 namespace mv {
 

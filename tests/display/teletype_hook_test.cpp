@@ -8,6 +8,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "support/registers.h"
 
 namespace mv {
 namespace {
@@ -30,15 +31,6 @@ class TeletypeHookTest : public ::testing::Test {
     screen_ = machine_.ega.text;
   }
 
-  Regs Int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    Regs regs;
-    regs.ax = ax;
-    regs.bx = bx;
-    regs.cx = cx;
-    regs.dx = dx;
-    machine_.intr(0x10, regs);
-    return regs;
-  }
   void Put(const std::string& text) {
     for (char c : text) Int10(uint16_t(0x0E00 | uint8_t(c)), 0x0007);
   }
@@ -71,6 +63,7 @@ class TeletypeHookTest : public ::testing::Test {
 
   Machine machine_;
   CurrentMachine current_{machine_};
+  const test::Interrupt Int10{machine_, 0x10};
   const FarPtr bios_ = machine_.interrupts.vector(0x10);
   decltype(Ega::text) screen_{};
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -464,60 +465,54 @@ TEST_F(DosTest, RunClosesFilesLeftOpen) {
 
 // --- int 21h -------------------------------------------------------------------
 
+// Each call in turn on one machine, and what its registers hold after it
+// (an output left unset is not looked at). The text the output functions
+// print lies in low memory at 0000:0600.
 TEST_F(DosTest, Int21Services) {
-  Regs r;
-  r.ax = 0x2560;
-  r.ds = 0x1234;
-  r.dx = 0x5678;
-  machine_.intr(0x21, r);
-  EXPECT_EQ(machine_.memory.read_far(0x60 * 4), (FarPtr{0x5678, 0x1234}));
-
-  r = {};
-  r.ax = 0x3560;
-  machine_.intr(0x21, r);
-  EXPECT_EQ(r.es, 0x1234);
-  EXPECT_EQ(r.bx, 0x5678);
-
-  r = {};
-  r.ax = 0x3000;
-  machine_.intr(0x21, r);
-  EXPECT_EQ(r.al(), 5);
-  EXPECT_EQ(r.ah(), 0);
-
-  r = {};
-  r.ax = 0x7700;
-  machine_.intr(0x21, r);
-  EXPECT_TRUE(r.carry());
-  EXPECT_EQ(r.ax, doserr::kInvalidFunction);
-
-  // Output functions reach the teletype; the text lies in low memory at 0000:0600.
-  TeletypeCapture screen(machine_);
+  struct Call {
+    const char* what;
+    Regs in;
+    bool carry = false;
+    std::optional<uint16_t> ax = std::nullopt, bx = std::nullopt, es = std::nullopt;
+  };
   const std::string text = "Hi$ there";
+  const Call calls[] = {
+      {.what = "set the vector of int 60h", .in = {.ax = 0x2560, .dx = 0x5678, .ds = 0x1234}},
+      {.what = "get it back", .in = {.ax = 0x3560}, .bx = 0x5678, .es = 0x1234},
+      {.what = "the DOS version, 5.0", .in = {.ax = 0x3000}, .ax = 0x0005},
+      {.what = "a function DOS lacks",
+       .in = {.ax = 0x7700},
+       .carry = true,
+       .ax = doserr::kInvalidFunction},
+      {.what = "print a string up to its $", .in = {.ax = 0x0900, .dx = 0x0600}},
+      {.what = "print a character", .in = {.ax = 0x0200, .dx = '!'}},
+      {.what = "write to standard output",
+       .in = {.ax = 0x4000, .bx = 1, .cx = uint16_t(text.size()), .dx = 0x0600},
+       .ax = uint16_t(text.size())},
+      {.what = "close a handle never opened",
+       .in = {.ax = 0x3E00, .bx = 77},
+       .carry = true,
+       .ax = doserr::kInvalidHandle},
+  };
+  TeletypeCapture screen(machine_);
   for (size_t i = 0; i < text.size(); ++i) machine_.memory.write8(0x600 + uint32_t(i), text[i]);
-  r = {};
-  r.ax = 0x0900;
-  r.dx = 0x0600;
-  machine_.intr(0x21, r);
-  r = {};
-  r.ax = 0x0200;
-  r.dx = '!';
-  machine_.intr(0x21, r);
-  r = {};
-  r.ax = 0x4000;
-  r.bx = 1;
-  r.cx = uint16_t(text.size());
-  r.dx = 0x0600;
-  machine_.intr(0x21, r);
-  EXPECT_FALSE(r.carry());
-  EXPECT_EQ(r.ax, text.size());
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.what);
+    Regs r = c.in;
+    machine_.intr(0x21, r);
+    EXPECT_EQ(r.carry(), c.carry);
+    if (c.ax) {
+      EXPECT_EQ(r.ax, *c.ax);
+    }
+    if (c.bx) {
+      EXPECT_EQ(r.bx, *c.bx);
+    }
+    if (c.es) {
+      EXPECT_EQ(r.es, *c.es);
+    }
+  }
+  EXPECT_EQ(machine_.memory.read_far(0x60 * 4), (FarPtr{0x5678, 0x1234}));
   EXPECT_EQ(screen.text, "Hi!" + text);
-
-  r = {};
-  r.ax = 0x3E00;
-  r.bx = 77;
-  machine_.intr(0x21, r);
-  EXPECT_TRUE(r.carry());
-  EXPECT_EQ(r.ax, doserr::kInvalidHandle);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "machine/machine.h"
 #include "machine/mouse_driver.h"
+#include "support/registers.h"
 
 namespace mv {
 namespace {
@@ -24,20 +25,12 @@ class MouseDriverTest : public ::testing::Test {
  protected:
   void SetUp() override { machine_.set_frontend(&frontend_); }
 
-  Regs Call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    Regs r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    machine_.intr(0x33, r);
-    return r;
-  }
   MouseDriver& mouse() { return machine_.mouse; }
 
   ScriptedFrontEnd frontend_;
   Machine machine_;
   CurrentMachine current_{machine_};
+  const test::Interrupt Call{machine_, 0x33};
 };
 
 TEST_F(MouseDriverTest, ShowNeverRaisesTheCounterAboveZero) {

@@ -8,6 +8,7 @@
 
 #include "machine/machine.h"
 #include "machine/screen.h"
+#include "support/registers.h"
 
 namespace mv {
 namespace {
@@ -22,15 +23,6 @@ class VideoBiosTest : public ::testing::Test {
  protected:
   VideoBiosTest() { m.set_frontend(&frontend); }
 
-  Regs Int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    Regs r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    m.intr(0x10, r);
-    return r;
-  }
   void SetCursor(int col, int row) { Int10(0x0200, 0, 0, uint16_t(row << 8 | col)); }
   std::pair<int, int> Cursor() {
     Regs r = Int10(0x0300);
@@ -50,6 +42,7 @@ class VideoBiosTest : public ::testing::Test {
 
   Machine m;
   RecordingFrontEnd frontend;
+  const test::Interrupt Int10{m, 0x10};
 };
 
 TEST_F(VideoBiosTest, SetModeResetsTheCardTheDataAreaAndClearsTheScreen) {

@@ -295,7 +295,8 @@ TEST_F(HostileHostTest, AShotThatFailsLeavesTheFileItWasToReplace) {
 }
 
 // A host may leave the module's files writable in a directory the learner
-// cannot add files to: they are then written in place, as before.
+// cannot add files to: no replacement can be made beside them, so they are
+// written in place.
 TEST_F(HostileHostTest, WritableFilesInADirectoryThatTakesNoNewFileAreWrittenInPlace) {
   if (geteuid() != 0 || !OnPath("setpriv")) GTEST_SKIP() << "needs root and setpriv";
   WriteFile(module_dir / "MORVANEL.v", VarRecord("FA"));

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "lesson/state.h"
-#include "stand_ins/graph.h"
 #include "reliability/attempt_driver.h"
+#include "stand_ins/graph.h"
 
 namespace mv::test {
 namespace {

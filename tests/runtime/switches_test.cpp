@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "stand_ins/crt.h"
 #include "runtime/catalogues.h"
 #include "runtime_fixture.h"
+#include "stand_ins/crt.h"
 
 namespace mv {
 namespace {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/machine.h"
@@ -147,6 +148,12 @@ TEST(PcxRedraw, APictureChangedOnDiskIsDrawnAnewAtItsNextDisplay) {
        }},
       {"an_exact_name_appears", false,
        [&](const fs::path& dir, const fs::path&) { write(dir / "PIC.PCX", b); }},
+      {"an_exact_name_moved_in_from_elsewhere", false,
+       [&](const fs::path& dir, const fs::path&) {
+         test::TempDir other;
+         write(other / "PIC.PCX", b);
+         fs::rename(other / "PIC.PCX", dir / "PIC.PCX");
+       }},
       {"link_target_rewritten", true, [&](const fs::path&, const fs::path& t) { write(t, b); }},
       {"link_target_replaced_by_a_rename", true,
        [&](const fs::path&, const fs::path& t) {
@@ -187,6 +194,30 @@ TEST(PcxRedraw, APictureChangedOnDiskIsDrawnAnewAtItsNextDisplay) {
     std::error_code ignored;
     fs::remove_all(dir.path().string() + ".old", ignored);
   }
+}
+
+// The display reads its file through a DOS handle of its own: with none
+// free it fails as it would on a fresh kit, even for a picture kept and
+// watched, and draws again once a handle is free.
+TEST(PcxRedraw, AKeptPictureNeedsAFreeHandleAsAnyOtherDoes) {
+  test::TempDir dir;
+  test::WriteFile(dir / "pic.pcx", test::EncodePcx(Pattern(100, 60, 3)));
+  test::WriteFile(dir / "other.dat", std::string_view("any"));
+  Screen screen(dir);
+  ASSERT_EQ(PcxDisplay("PIC.PCX", 8, 8, 0), pcxerr::kOk);
+  ASSERT_EQ(PcxDisplay("PIC.PCX", 8, 8, 0), pcxerr::kOk);
+  Dos& dos = machine().dos;
+  std::vector<uint16_t> handles;
+  for (uint16_t h = 0; dos.open("OTHER.DAT", OpenMode::kRead, h) == doserr::kOk;)
+    handles.push_back(h);
+  ASSERT_EQ(dos.open_handles(), Dos::kMaxOpenFiles);
+  const Planes before = screen.ega().planes;
+  EXPECT_EQ(PcxDisplay("PIC.PCX", 16, 8, 0), pcxerr::kNotOpened);
+  EXPECT_TRUE(screen.ega().planes == before);
+  dos.close(handles.back());
+  EXPECT_EQ(PcxDisplay("PIC.PCX", 16, 8, 0), pcxerr::kOk);
+  EXPECT_FALSE(screen.ega().planes == before);
+  for (const uint16_t h : handles) dos.close(h);
 }
 
 // Shown again at once, a picture is drawn again over whatever was drawn on

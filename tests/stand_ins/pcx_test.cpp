@@ -155,7 +155,11 @@ class PcxTest : public ::testing::Test {
     for (auto& plane : m.ega.planes)
       for (auto& b : plane) b = uint8_t(rng());
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  // A test that picks a decoder leaves the one displays use first, whatever way it ends.
+  void TearDown() override {
+    UsePcxDecoder(PcxDecoders().front());
+    fs::remove_all(dir_);
+  }
 
   void write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(dir_ / name, std::ios::binary)
@@ -482,7 +486,6 @@ TEST_F(PcxTest, WholePicturesDrawWhatAPlainDecoderReads) {
       }
     }
   }
-  UsePcxDecoder(PcxDecoders().front());
 }
 
 TEST_F(PcxTest, LeavesTheAdapterInWriteModeZeroWithAllPlanes) {

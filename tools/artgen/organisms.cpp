@@ -5,16 +5,11 @@
 #include <stdexcept>
 
 #include "canvas.h"
+#include "lesson/state.h"
 #include "palette.h"
 
 namespace mv::artgen {
 namespace {
-
-constexpr ItemPlace kPlaces[kItemCount] = {
-    {32, 48, 272, 72},  {328, 48, 160, 64},  {504, 48, 108, 56},  {32, 152, 128, 56},
-    {176, 144, 80, 72}, {272, 160, 113, 80}, {544, 128, 65, 125}, {40, 224, 137, 64},
-    {408, 152, 85, 59}, {400, 216, 120, 72},
-};
 
 // Drawing in fractions of the item's box, so one description serves every
 // size; round things take their radius in fractions of the height.
@@ -1039,9 +1034,14 @@ void Barrel(const Box& b) {
 
 }  // namespace
 
+static_assert(kItemCount == lesson::kItemCount);
+
 ItemPlace PlaceOf(int item) {
   if (item < 1 || item > kItemCount) throw std::out_of_range("no such item");
-  return kPlaces[item - 1];
+  // The board's own places, so a picture always fits the box the lesson
+  // puts it in.
+  const lesson::CatalogueItem& c = lesson::kCatalogue[item - 1];
+  return {c.xv, c.yv, c.xs + 1, c.ys + 1};
 }
 
 Picture DrawItem(int item, double scale) {

@@ -15,10 +15,10 @@
 #include "lesson/registration.h"
 #include "lesson/state.h"
 #include "machine/machine.h"
-#include "stand_ins/crt.h"
 #include "runtime/catalogues.h"
 #include "runtime/pascal_file.h"
 #include "runtime/real48.h"
+#include "stand_ins/crt.h"
 
 namespace {
 

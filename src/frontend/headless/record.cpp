@@ -6,8 +6,8 @@
 #include <ctime>
 #include <limits>
 
-#include "frontend/program/console_text.h"
 #include "frontend/headless/script.h"
+#include "frontend/program/console_text.h"
 #include "machine/machine.h"
 
 namespace mv {

@@ -7,8 +7,8 @@
 
 namespace mv::interactive {
 
-InteractiveFrontEnd::InteractiveFrontEnd(Machine& machine, IdlePacing pacing,
-                                         bool keyboard_pointer, bool focused)
+InteractiveFrontEnd::InteractiveFrontEnd(Machine& machine, IdlePacing pacing, bool keyboard_pointer,
+                                         bool focused)
     : machine_(machine),
       sequencer_(focused),
       keyboard_pointer_(keyboard_pointer),
@@ -87,8 +87,7 @@ bool InteractiveFrontEnd::wait_for_events(int limit_ms) {
   return host_wait(limit_ms);
 }
 
-void InteractiveFrontEnd::key_down(int usage, const KeyModifiers& mods, bool repeat,
-                                   uint32_t t) {
+void InteractiveFrontEnd::key_down(int usage, const KeyModifiers& mods, bool repeat, uint32_t t) {
   if (keyboard_pointer_.key_down(usage, mods, repeat, t, pointer_place(), pointer_events_)) {
     queue_pointer_events();
     return;
@@ -104,8 +103,7 @@ void InteractiveFrontEnd::key_down(int usage, const KeyModifiers& mods, bool rep
 }
 
 void InteractiveFrontEnd::key_up(int usage, uint32_t t) {
-  if (keyboard_pointer_.key_up(usage, t, pointer_place(), pointer_events_))
-    queue_pointer_events();
+  if (keyboard_pointer_.key_up(usage, t, pointer_place(), pointer_events_)) queue_pointer_events();
 }
 
 void InteractiveFrontEnd::focus_lost(uint32_t t) {

@@ -116,63 +116,53 @@ inline KeyResult Navigation(int usage, const KeyModifiers& mods) {
   return {};
 }
 
-}  // namespace key_detail
-
-inline KeyResult TranslateKey(int usage, const KeyModifiers& mods) {
-  using namespace key_detail;
-  using Action = KeyResult::Action;
-
-  if (usage == usb::kPause || usage == usb::kCancel)
-    return mods.ctrl ? KeyResult{Action::kCtrlBreak, 0} : KeyResult{};
-  if (mods.ctrl && usage == usb::kC) return {Action::kCtrlBreak, 0};
-  if (mods.alt && (usage == usb::kEnter || usage == usb::kKeypadEnter))
-    return {Action::kToggleFullscreen, 0};
-
-  if (usage >= usb::kA && usage < usb::kA + int(kTypingKeys.size())) {
-    const TypingKey& k = kTypingKeys[size_t(usage - usb::kA)];
-    const bool letter = usage <= usb::kZ;
-    if (mods.alt) {
-      // Alt gives the scan code alone; the digit row moves to scan codes 78h-83h.
-      if (usage >= usb::k1 && usage <= usb::k0)
-        return Key(Word(uint8_t(0x78 + usage - usb::k1), 0));
-      if (usage == usb::kEnter || usage == usb::kEscape || usage == usb::kBackspace ||
-          usage == usb::kTab || usage == usb::kSpace)
-        return Key(Word(k.scan, uint8_t(k.plain)));
-      return Key(Word(k.scan, 0));
-    }
-    if (mods.ctrl) {
-      if (letter) return Key(Word(k.scan, uint8_t(k.plain - 'a' + 1)));
-      switch (usage) {
-        case usb::kEnter:
-          return Key(Word(0x1C, 0x0A));
-        case usb::kBackspace:
-          return Key(Word(0x0E, 0x7F));
-        case usb::kEscape:
-          return Key(Word(0x01, 0x1B));
-        case usb::kSpace:
-          return Key(Word(0x39, ' '));
-        case usb::k1 + 1:
-          return Key(Word(0x03, 0));  // Ctrl+2 is NUL
-        case usb::k1 + 5:
-          return Key(Word(0x07, 0x1E));  // Ctrl+6
-        case usb::k0 + 6:
-          return Key(Word(0x0C, 0x1F));  // Ctrl+-
-        case usb::k0 + 8:
-          return Key(Word(0x1A, 0x1B));  // Ctrl+[
-        case usb::k0 + 9:
-          return Key(Word(0x1B, 0x1D));  // Ctrl+]
-        case usb::k0 + 10:
-        case usb::k0 + 11:
-          return Key(Word(0x2B, 0x1C));  // Ctrl+backslash
-        default:
-          return {};
-      }
-    }
-    bool shifted = mods.shift;
-    if (letter && mods.caps_lock) shifted = !shifted;
-    return Key(Word(k.scan, uint8_t(shifted ? k.shifted : k.plain)));
+// A key of the main block, usage kA up to the end of kTypingKeys.
+inline KeyResult Typing(int usage, const KeyModifiers& mods) {
+  const TypingKey& k = kTypingKeys[size_t(usage - usb::kA)];
+  const bool letter = usage <= usb::kZ;
+  if (mods.alt) {
+    // Alt gives the scan code alone; the digit row moves to scan codes 78h-83h.
+    if (usage >= usb::k1 && usage <= usb::k0) return Key(Word(uint8_t(0x78 + usage - usb::k1), 0));
+    if (usage == usb::kEnter || usage == usb::kEscape || usage == usb::kBackspace ||
+        usage == usb::kTab || usage == usb::kSpace)
+      return Key(Word(k.scan, uint8_t(k.plain)));
+    return Key(Word(k.scan, 0));
   }
+  if (mods.ctrl) {
+    if (letter) return Key(Word(k.scan, uint8_t(k.plain - 'a' + 1)));
+    switch (usage) {
+      case usb::kEnter:
+        return Key(Word(0x1C, 0x0A));
+      case usb::kBackspace:
+        return Key(Word(0x0E, 0x7F));
+      case usb::kEscape:
+        return Key(Word(0x01, 0x1B));
+      case usb::kSpace:
+        return Key(Word(0x39, ' '));
+      case usb::k1 + 1:
+        return Key(Word(0x03, 0));  // Ctrl+2 is NUL
+      case usb::k1 + 5:
+        return Key(Word(0x07, 0x1E));  // Ctrl+6
+      case usb::k0 + 6:
+        return Key(Word(0x0C, 0x1F));  // Ctrl+-
+      case usb::k0 + 8:
+        return Key(Word(0x1A, 0x1B));  // Ctrl+[
+      case usb::k0 + 9:
+        return Key(Word(0x1B, 0x1D));  // Ctrl+]
+      case usb::k0 + 10:
+      case usb::k0 + 11:
+        return Key(Word(0x2B, 0x1C));  // Ctrl+backslash
+      default:
+        return {};
+    }
+  }
+  bool shifted = mods.shift;
+  if (letter && mods.caps_lock) shifted = !shifted;
+  return Key(Word(k.scan, uint8_t(shifted ? k.shifted : k.plain)));
+}
 
+// F1 to F12: the scan code alone, in the range the modifiers pick.
+inline KeyResult Function(int usage, const KeyModifiers& mods) {
   if (usage >= usb::kF1 && usage <= usb::kF10) {
     const int n = usage - usb::kF1;
     uint8_t base = 0x3B;
@@ -195,6 +185,23 @@ inline KeyResult TranslateKey(int usage, const KeyModifiers& mods) {
       base = 0x87;
     return Key(Word(uint8_t(base + n), 0));
   }
+  return {};
+}
+
+}  // namespace key_detail
+
+inline KeyResult TranslateKey(int usage, const KeyModifiers& mods) {
+  using namespace key_detail;
+  using Action = KeyResult::Action;
+
+  if (usage == usb::kPause || usage == usb::kCancel)
+    return mods.ctrl ? KeyResult{Action::kCtrlBreak, 0} : KeyResult{};
+  if (mods.ctrl && usage == usb::kC) return {Action::kCtrlBreak, 0};
+  if (mods.alt && (usage == usb::kEnter || usage == usb::kKeypadEnter))
+    return {Action::kToggleFullscreen, 0};
+
+  if (usage >= usb::kA && usage < usb::kA + int(kTypingKeys.size())) return Typing(usage, mods);
+  if (usage >= usb::kF1 && usage <= usb::kF12) return Function(usage, mods);
 
   if (usage >= usb::kInsert && usage <= usb::kUp) return Navigation(usage, mods);
 

@@ -168,8 +168,10 @@ bool HostedRun(const FrontEndOptions& options) {
   return false;
 }
 
-std::string UsageText() {
-  return R"(Usage: morvanel [FRONT-END OPTIONS] [--] [PARAMETER ...]
+namespace {
+
+// What --help prints.
+constexpr const char* kUsage = R"(Usage: morvanel [FRONT-END OPTIONS] [--] [PARAMETER ...]
 
 The pond-community lesson on a small virtual PC. Front-end options are the
 arguments before the first "--" that begin with "--"; every other argument is a
@@ -266,6 +268,11 @@ Exit status:
   124  the script was used up and the module waited 60 s for input
   125  a wait-step did not see its step code in time
 )";
+
+}  // namespace
+
+std::string UsageText() {
+  return kUsage;
 }
 
 }  // namespace mv

@@ -12,20 +12,20 @@
 #include <sys/auxv.h>
 #endif
 
-#include "host/comm_area.h"
-#include "frontend/interactive/messages.h"
-#include "frontend/program/console_text.h"
 #include "frontend/headless/headless.h"
+#include "frontend/interactive/messages.h"
+#include "frontend/headless/script.h"
+#include "frontend/headless/trace.h"
+#include "frontend/program/console_text.h"
 #include "frontend/program/output_file.h"
+#include "frontend/program/start_directories.h"
+#include "host/comm_area.h"
+#include "host/host_files.h"
 #include "host/run_lock.h"
 #ifndef __EMSCRIPTEN__
 #include "host/raise_request.h"
 #endif
-#include "frontend/headless/script.h"
-#include "frontend/program/start_directories.h"
 #include "host/stop_request.h"
-#include "frontend/headless/trace.h"
-#include "host/host_files.h"
 #include "machine/machine.h"
 #include "stand_ins/crt.h"
 
@@ -116,6 +116,42 @@ fs::path ExecutablePath(const char* argv0) {
   return ec ? given : absolute.lexically_normal();
 }
 
+// --help or --version: the text, and status 0.
+int Answer(const FrontEndOptions& options) {
+  if (options.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  std::printf("%s\n", VersionText().c_str());
+  return 0;
+}
+
+// Loads the headless run's script when one is named; what is wrong, if anything.
+std::optional<std::string> LoadRunScript(const FrontEndOptions& options, Script& script) {
+  if (options.script_path.empty()) return std::nullopt;
+  if (!options.headless) return "option --script needs --headless";
+  if (std::optional<std::string> error = LoadScript(options.script_path, script)) return error;
+  std::error_code ec;
+  if (!options.trace_path.empty() && fs::equivalent(options.trace_path, options.script_path, ec))
+    return "--trace names the script " + options.script_path +
+           ", which the trace would replace; give the trace a file of its own";
+  return std::nullopt;
+}
+
+// The headless front-end, or the window; none, with why, when there is no window.
+std::unique_ptr<FrontEnd> MakeFrontEnd(const FrontEndOptions& options, Machine& machine,
+                                       Script script, WindowFactory make_window,
+                                       std::string& error) {
+  std::unique_ptr<FrontEnd> frontend;
+  if (options.headless) {
+    frontend = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
+  } else {
+    error = "this build has no window; use --headless";
+    if (make_window) frontend = make_window(options, machine, error);
+  }
+  return frontend;
+}
+
 // Where a lesson started from the menu listens for a second start; none
 // for any other start, which never raises a lesson nor is raised.
 std::optional<fs::path> RaisePlace(const FrontEndOptions& options, const StartDirectories& dirs) {
@@ -132,8 +168,8 @@ std::optional<fs::path> RaisePlace(const FrontEndOptions& options, const StartDi
 
 // A second start from the menu: the lesson already running on the same
 // files, without a host, comes to the front, and this start ends at once
-// with 0. Otherwise the lock is the caller's when free (locked says so), or
-// the run waits for it as any other would.
+// with 0. Otherwise the directory's lock is the caller's when free (locked
+// says so), or the run waits for it as any other would.
 std::optional<int> RaiseRunningLesson(const std::optional<fs::path>& raise_place,
                                       const StartDirectories& dirs, RunLocks& locks,
                                       bool& locked) {
@@ -152,6 +188,67 @@ std::optional<int> RaiseRunningLesson(const std::optional<fs::path>& raise_place
   return std::nullopt;
 }
 
+// Until the run ends, a second start from the menu raises this run's window.
+class RaiseOnRequest {
+ public:
+  RaiseOnRequest(const std::optional<fs::path>& raise_place, FrontEnd& frontend) {
+#ifndef __EMSCRIPTEN__
+    if (raise_place) listener_.emplace(*raise_place, [&frontend] { frontend.raise(); });
+#else
+    (void)raise_place;
+    (void)frontend;
+#endif
+  }
+
+ private:
+#ifndef __EMSCRIPTEN__
+  std::optional<RaiseListener> listener_;
+#endif
+};
+
+// Why the run cannot start, in the language of the pictures it would show.
+std::string BusyNotice(const FrontEndOptions& options, const StartDirectories& dirs,
+                       const fs::path& executable) {
+  const std::string fallback =
+      options.lang.empty() ? LocaleLanguage(ProcessSurroundings(executable)) : options.lang;
+  return Message(PictureSetLanguage(dirs.current_dir, fallback), "busy");
+}
+
+// Locks the module's directory (unless already locked) and the communication
+// area's file for the run; what holds them, when another run or a host does
+// past the wait.
+std::optional<std::string> LockRun(RunLocks& locks, const FrontEndOptions& options,
+                                   const StartDirectories& dirs, const CommAreaFile& comm_area,
+                                   bool directory_locked) {
+  const auto lock_deadline = std::chrono::steady_clock::now() + kRunLockWait;
+  std::optional<std::string> busy =
+      directory_locked ? std::nullopt : locks.lock_directory(dirs.module_dir, lock_deadline);
+  if (!busy && comm_area.bytes())
+    busy = locks.lock_file(comm_area.fd(), options.comm_area_path, lock_deadline);
+  return busy;
+}
+
+// Runs the module to its end, however it ends; the process's exit status.
+int RunToItsEnd(Machine& machine, const std::function<void()>& module_main, ConsoleText& console,
+                Trace* tracing) {
+  int status = 0;
+  try {
+    const int exit_code = machine.dos.run(module_main);
+    console.flush();
+    if (tracing) tracing->finish(exit_code);
+    status = exit_code & 0xFF;
+  } catch (const HeadlessAbort& abort) {
+    console.flush();
+    if (tracing) tracing->finish(abort.exit_status);
+    status = Fail(abort.message, abort.exit_status);
+  } catch (const std::exception& error) {
+    console.flush();
+    if (tracing) tracing->finish(kExitInternalError);
+    status = Fail(std::string("internal error: ") + error.what(), kExitInternalError);
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
@@ -161,29 +258,14 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   FrontEndOptions options;
   if (std::optional<std::string> error = ParseFrontEndOptions(argc, argv, options))
     return Fail(*error);
-  if (options.help) {
-    std::fputs(UsageText().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("%s\n", VersionText().c_str());
-    return 0;
-  }
+  if (options.help || options.version) return Answer(options);
 
   std::string command_tail;
   if (std::optional<std::string> error = BuildCommandTail(options.module_args, command_tail))
     return Fail(*error);
 
   Script script;
-  if (!options.script_path.empty()) {
-    if (!options.headless) return Fail("option --script needs --headless");
-    if (std::optional<std::string> error = LoadScript(options.script_path, script))
-      return Fail(*error);
-    std::error_code ec;
-    if (!options.trace_path.empty() && fs::equivalent(options.trace_path, options.script_path, ec))
-      return Fail("--trace names the script " + options.script_path +
-                  ", which the trace would replace; give the trace a file of its own");
-  }
+  if (std::optional<std::string> error = LoadRunScript(options, script)) return Fail(*error);
 
   const fs::path executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   StartDirectories dirs;
@@ -224,34 +306,17 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   bool dir_locked = false;
   if (std::optional<int> raised = RaiseRunningLesson(raise_place, dirs, locks, dir_locked))
     return *raised;
-
-  std::unique_ptr<FrontEnd> frontend;
-  if (options.headless) {
-    frontend = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
-  } else {
-    std::string error = "this build has no window; use --headless";
-    if (make_window) frontend = make_window(options, machine, error);
-    if (!frontend) return Fail(error);
-  }
+  std::string error;
+  std::unique_ptr<FrontEnd> frontend =
+      MakeFrontEnd(options, machine, std::move(script), make_window, error);
+  if (!frontend) return Fail(error);
   // Taken with the front-end up, so that a window can tell why it closes.
-  const auto lock_deadline = std::chrono::steady_clock::now() + kRunLockWait;
-  std::optional<std::string> busy =
-      dir_locked ? std::nullopt : locks.lock_directory(dirs.module_dir, lock_deadline);
-  if (!busy && comm_area.bytes())
-    busy = locks.lock_file(comm_area.fd(), options.comm_area_path, lock_deadline);
-  if (busy) {
+  if (std::optional<std::string> busy = LockRun(locks, options, dirs, comm_area, dir_locked)) {
     Fail(*busy, kExitBusy);
-    const std::string lang = PictureSetLanguage(
-        dirs.current_dir, options.lang.empty() ? LocaleLanguage(ProcessSurroundings(executable))
-                                               : options.lang);
-    frontend->report(Message(lang, "busy").c_str(), kExitBusy);
+    frontend->report(BusyNotice(options, dirs, executable).c_str(), kExitBusy);
     return kExitBusy;
   }
-#ifndef __EMSCRIPTEN__
-  // Until the run ends, a second start from the menu raises this window.
-  std::optional<RaiseListener> raise_listener;
-  if (raise_place) raise_listener.emplace(*raise_place, [&frontend] { frontend->raise(); });
-#endif
+  const RaiseOnRequest raise_on_request(raise_place, *frontend);
   // Under the lock no other run writes there: what a killed one left goes.
   host_files::RemoveLeftReplacements(dirs.module_dir);
   if (comm_area.bytes()) machine.memory.attach_comm_area(comm_area.bytes());
@@ -259,21 +324,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   FrontEndTap tap(*frontend, machine, tracing, console);
   FrontEndAttachment attachment(machine, tap);
 
-  int status = 0;
-  try {
-    const int exit_code = machine.dos.run(module_main);
-    console.flush();
-    if (tracing) tracing->finish(exit_code);
-    status = exit_code & 0xFF;
-  } catch (const HeadlessAbort& abort) {
-    console.flush();
-    if (tracing) tracing->finish(abort.exit_status);
-    status = Fail(abort.message, abort.exit_status);
-  } catch (const std::exception& error) {
-    console.flush();
-    if (tracing) tracing->finish(kExitInternalError);
-    status = Fail(std::string("internal error: ") + error.what(), kExitInternalError);
-  }
+  const int status = RunToItsEnd(machine, module_main, console, tracing);
   if (StopRequested() && !StopReason().empty()) Fail(StopReason());
   if (trace_file && trace_file->is_open() && trace_file->commit())
     return Fail("cannot write the trace " + options.trace_path);

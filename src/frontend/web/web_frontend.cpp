@@ -198,7 +198,8 @@ void WebFrontEnd::translate(const PageEvent& event, std::string_view code) {
 
 void WebFrontEnd::key_down(int usage, int32_t modifiers, uint32_t t) {
   if (usage == 0) return;
-  InteractiveFrontEnd::key_down(usage, interactive::ModifiersOf(uint32_t(modifiers), kPageModifierBits),
+  InteractiveFrontEnd::key_down(usage,
+                                interactive::ModifiersOf(uint32_t(modifiers), kPageModifierBits),
                                 (modifiers & kRepeat) != 0, t);
 }
 

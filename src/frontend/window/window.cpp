@@ -9,10 +9,6 @@
 #include "frontend/window/window.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-#include <dlfcn.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +16,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,17 +26,19 @@
 #include <thread>
 #include <vector>
 
-#include "host/alsa_quiet.h"
+#include "frontend/headless/record.h"
 #include "frontend/interactive/cursor_overlay.h"
 #include "frontend/interactive/input_sequencing.h"
 #include "frontend/interactive/interactive_loop.h"
-#include "frontend/program/output_file.h"
-#include "frontend/window/picture_geometry.h"
-#include "frontend/headless/record.h"
 #include "frontend/interactive/shown_screen.h"
+#include "frontend/program/output_file.h"
+#include "frontend/window/latency_log.h"
+#include "frontend/window/picture_geometry.h"
+#include "frontend/window/speaker.h"
+#include "frontend/window/window_surface.h"
+#include "frontend/window/x_quirks.h"
 #include "host/render_node.h"
 #include "host/stop_request.h"
-#include "frontend/window/window_surface.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "stand_ins/crt.h"
@@ -52,6 +49,9 @@ namespace {
 
 using interactive::HostEvent;
 using interactive::PollKind;
+using window::LatencyLog;
+using window::Speaker;
+using window::XCall;
 
 using interactive::kFrameSlackMs;
 // The modifier flags of SDL's key events.
@@ -66,55 +66,6 @@ constexpr uint64_t kClosedPollGraceMs = 2000;
 // frame buffer runs to gigabytes (SDL's sizes overflow at 33000 x 33000).
 constexpr int kMaxWindowWidth = interactive::kFaceWidth * 16;
 constexpr int kMaxWindowHeight = interactive::kFaceHeight * 16;
-constexpr int kAudioRate = 48000;
-constexpr int16_t kSpeakerAmplitude = 6000;
-
-// Opt-in, for measuring the delay from an input to the frame that shows it:
-// with MORVANEL_LATENCY_LOG=FILE, a line per host motion taken ("move N T X
-// Y") and per frame presented ("frame T N S"), T in microseconds when the
-// present was done, S when the frame was begun, N the latest motion it
-// shows. Without the arrow that is the one the program had read by its last
-// mouse-state poll (what it has drawn by now); with the arrow, the one the
-// driver stands at. Lines are written out once the program has been quiet
-// for a while (and at the end), so that writing them costs the measured run
-// next to nothing.
-class LatencyLog {
- public:
-  static std::unique_ptr<LatencyLog> FromEnvironment() {
-    const char* path = std::getenv("MORVANEL_LATENCY_LOG");
-    if (!path || !*path) return nullptr;
-    std::FILE* file = std::fopen(path, "w");
-    return file ? std::make_unique<LatencyLog>(file) : nullptr;
-  }
-  explicit LatencyLog(std::FILE* file) : file_(file) {
-    std::setvbuf(file_, nullptr, _IOFBF, size_t(1) << 20);
-  }
-  ~LatencyLog() { std::fclose(file_); }
-  LatencyLog(const LatencyLog&) = delete;
-  LatencyLog& operator=(const LatencyLog&) = delete;
-
-  void motion(int x, int y) {
-    std::fprintf(file_, "move %llu %lld %d %d\n", static_cast<unsigned long long>(++moves_),
-                 static_cast<long long>(now_us()), x, y);
-  }
-  void applied() { applied_ = moves_; }
-  void poll_began() { drawn_ = read_; }
-  void state_read() { read_ = applied_; }
-  void frame(bool cursor_visible, std::chrono::steady_clock::time_point started) {
-    std::fprintf(file_, "frame %lld %llu %lld\n", static_cast<long long>(now_us()),
-                 static_cast<unsigned long long>(cursor_visible ? applied_ : drawn_),
-                 static_cast<long long>(us_of(started)));
-  }
-  void quiet() { std::fflush(file_); }
-
- private:
-  static int64_t us_of(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
-  }
-  static int64_t now_us() { return us_of(std::chrono::steady_clock::now()); }
-  std::FILE* file_;
-  uint64_t moves_ = 0, applied_ = 0, read_ = 0, drawn_ = 0;
-};
 
 // The machine's input, telling the latency log of each move handed over.
 class MachineInput : public interactive::MachineInput {
@@ -126,88 +77,6 @@ class MachineInput : public interactive::MachineInput {
   }
 
   LatencyLog* latency = nullptr;
-};
-
-// The PC speaker: a square wave at the tone's frequency while it sounds.
-class Speaker {
- public:
-  explicit Speaker(bool verbose) : verbose_(verbose) {}
-  ~Speaker() {
-    if (device_) SDL_CloseAudioDevice(device_);
-    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-
-  void tone(uint32_t hz) {
-    if (hz == 0 || hz >= kAudioRate / 2) {
-      silence();
-      return;
-    }
-    if (!open()) return;
-    hz_.store(hz);
-    SDL_PauseAudioDevice(device_, 0);
-  }
-
-  void silence() {
-    hz_.store(0);
-    // Paused, the device's thread sleeps instead of writing zeros.
-    if (device_) SDL_PauseAudioDevice(device_, 1);
-  }
-
- private:
-  // Opened at the first tone, so a run that never sounds never touches audio.
-  bool open() {
-    if (device_) return true;
-    if (tried_) return false;
-    tried_ = true;
-    QuietenAlsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return no_device();
-    initialised_ = true;
-    SDL_AudioSpec want{};
-    want.freq = kAudioRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = &Speaker::Fill;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!device_) return no_device();
-    rate_ = have.freq;
-    return true;
-  }
-
-  // Without a sound device the speaker is silent; the lesson never needs it.
-  bool no_device() const {
-    if (verbose_)
-      std::fprintf(stderr, "morvanel: no sound device (%s); the speaker stays silent\n",
-                   SDL_GetError());
-    return false;
-  }
-
-  static void Fill(void* self, Uint8* stream, int length) {
-    auto* speaker = static_cast<Speaker*>(self);
-    auto* samples = reinterpret_cast<int16_t*>(stream);
-    const int count = length / int(sizeof(int16_t));
-    const uint32_t hz = speaker->hz_.load();
-    if (hz == 0) {
-      std::fill(samples, samples + count, int16_t{0});
-      return;
-    }
-    const double step = double(hz) / speaker->rate_;
-    for (int i = 0; i < count; ++i) {
-      samples[i] = speaker->phase_ < 0.5 ? kSpeakerAmplitude : int16_t(-kSpeakerAmplitude);
-      speaker->phase_ += step;
-      if (speaker->phase_ >= 1.0) speaker->phase_ -= 1.0;
-    }
-  }
-
-  const bool verbose_;
-  SDL_AudioDeviceID device_ = 0;
-  bool tried_ = false;
-  bool initialised_ = false;
-  int rate_ = kAudioRate;
-  std::atomic<uint32_t> hz_{0};
-  double phase_ = 0.0;  // touched by the audio thread only
 };
 
 // Starts SDL's video on a driver that shows something to someone: SDL would
@@ -233,93 +102,6 @@ bool StartVideo(std::string& reason) {
   return false;
 }
 
-// A lost connection to the X server (the server ended, or another client
-// killed ours, as xkill does) reaches Xlib's I/O error handler, after which
-// Xlib ends the process: no exit procedure, no trace. Every SDL call that may
-// talk to the server goes through XCall instead: the handler jumps back out
-// of Xlib to XCall, which reports the loss, and the window ends the run as
-// closing it does. Only SDL's and Xlib's C frames lie between the two (the
-// calls handed to XCall hold nothing with a destructor); the display is
-// never used again by this program, and the lock Xlib keeps on it is its
-// own thread's, which nothing else waits for.
-//
-// Once the connection is lost no XCall calls SDL again; should SDL still
-// reach the dead display by itself, the handler has also replaced the
-// display's exit handler (libX11 1.7 and later) with one that returns, so
-// that the Xlib call only fails and the run can finish its ending. A first
-// loss outside XCall (while the window is opening) ends the process as Xlib
-// would, with a line saying why.
-struct XConnection {
-  std::jmp_buf back;
-  bool armed = false;
-  std::atomic<bool> lost{false};
-  pthread_t thread{};
-  decltype(&XSetIOErrorExitHandler) set_exit_handler = nullptr;
-};
-XConnection g_x;
-
-void GoOnWithoutTheDisplay(Display* /*display*/, void* /*data*/) {}
-
-int OnXConnectionLost(Display* display) {
-  const bool first = !g_x.lost.exchange(true);
-  if (g_x.set_exit_handler) g_x.set_exit_handler(display, &GoOnWithoutTheDisplay, nullptr);
-  if (g_x.armed && pthread_equal(pthread_self(), g_x.thread)) {
-    g_x.armed = false;
-    std::longjmp(g_x.back, 1);
-  }
-  if (first) std::fputs("morvanel: the connection to the display was lost\n", stderr);
-  return 0;
-}
-
-// Takes over Xlib's I/O error handler, when SDL draws through X. Xlib's
-// functions are looked up at run time: the window module links nothing more,
-// and a build whose SDL draws otherwise needs no Xlib to run.
-void CatchLostXConnection() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::string_view(driver) != "x11") return;
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (!x11) return;
-  auto set = reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(x11, "XSetIOErrorHandler"));
-  if (!set) return;
-  g_x.thread = pthread_self();
-  g_x.set_exit_handler =
-      reinterpret_cast<decltype(g_x.set_exit_handler)>(dlsym(x11, "XSetIOErrorExitHandler"));
-  set(&OnXConnectionLost);
-}
-
-// SDL wakes its own event wait with a message to the window sent over a
-// second connection to the server; the server may take that message after the
-// window is gone, at the end of a run, and Xlib's default answer to the error
-// is to end the process with status 1. That one error is let pass; any other
-// goes on to the handler there was before. Set before SDL starts its video,
-// so that SDL keeps it under its own and puts it back when it ends.
-XErrorHandler g_previous_x_error_handler = nullptr;
-
-int OnXError(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-  return g_previous_x_error_handler ? g_previous_x_error_handler(display, error) : 0;
-}
-
-void PassLateWakeUpErrors() {
-  if (!SDL_getenv("DISPLAY")) return;
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-  auto set =
-      x11 ? reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(x11, "XSetErrorHandler")) : nullptr;
-  if (set) g_previous_x_error_handler = set(&OnXError);
-}
-
-// Runs SDL calls that may talk to the display; false when the connection is
-// lost, in them or before.
-template <typename Calls>
-bool XCall(const Calls& calls) {
-  if (g_x.lost) return false;
-  if (setjmp(g_x.back) != 0) return false;
-  g_x.armed = true;
-  calls();
-  g_x.armed = false;
-  return true;
-}
-
 // Whether an OpenGL renderer draws through a rasterizer on the CPU (a machine
 // without a GPU, a virtual display).
 bool RastersInSoftware(SDL_Renderer* renderer) {
@@ -343,8 +125,8 @@ using interactive::ShownState;
 class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
  public:
   WindowFrontEnd(const FrontEndOptions& options, Machine& machine)
-      : InteractiveFrontEnd(machine, interactive::kWindowIdlePacing,
-                            !options.no_keyboard_pointer, true),
+      : InteractiveFrontEnd(machine, interactive::kWindowIdlePacing, !options.no_keyboard_pointer,
+                            true),
         options_(options),
         input_(machine) {
     input_.latency = latency_.get();
@@ -408,6 +190,10 @@ class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
     return recording_input_ ? static_cast<interactive::InputSink&>(*recording_input_) : input_;
   }
   bool start_recording(std::string& error);
+  // The window, hidden, at its size; on failure false with a one-line reason.
+  bool create_window(std::string& error);
+  // A renderer and its texture, or the window's own buffer, to draw frames in.
+  bool start_drawing(std::string& error);
   void translate(const SDL_Event& event);
   void follow_program_moves();
   void refresh_geometry();
@@ -479,7 +265,7 @@ bool WindowFrontEnd::open(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The focusing click is dropped here, on every system alike.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  PassLateWakeUpErrors();
+  window::PassLateWakeUpErrors();
   std::string reason;
   if (!StartVideo(reason)) {
     error = "no display to open a window on";
@@ -490,9 +276,26 @@ bool WindowFrontEnd::open(std::string& error) {
   sdl_started_ = true;
   raise_event_ = SDL_RegisterEvents(1);
   if (raise_event_ == uint32_t(-1)) raise_event_ = 0;
-  CatchLostXConnection();
+  window::CatchLostXConnection();
   if (!start_recording(error)) return false;
+  if (!create_window(error) || !start_drawing(error)) return false;
+  SDL_ShowWindow(window_);
 
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate >= 24)
+    frame_interval_ms_ = 1000.0 / std::min(mode.refresh_rate, 240);
+
+  refresh_geometry();
+  sequencer_ =
+      interactive::InputSequencer((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
+  seen_program_moves_ = machine_.mouse.program_moves();
+  remember_shown_state();
+  show_frame();
+  return true;
+}
+
+bool WindowFrontEnd::create_window(std::string& error) {
   int scale = options_.scale;
   if (scale <= 0) {
     SDL_Rect usable{0, 0, interactive::kFaceWidth, interactive::kFaceHeight};
@@ -522,6 +325,10 @@ bool WindowFrontEnd::open(std::string& error) {
   }
   SDL_SetWindowMinimumSize(window_, interactive::kFaceWidth / 2, interactive::kFaceHeight / 2);
   SDL_SetWindowMaximumSize(window_, kMaxWindowWidth, kMaxWindowHeight);
+  return true;
+}
+
+bool WindowFrontEnd::start_drawing(std::string& error) {
   // A renderer named in SDL_RENDER_DRIVER is the user's choice and is used.
   const bool driver_chosen = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
   if (driver_chosen || HostHasRenderNode())
@@ -549,19 +356,6 @@ bool WindowFrontEnd::open(std::string& error) {
     return false;
   }
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  SDL_ShowWindow(window_);
-
-  SDL_DisplayMode mode{};
-  const int display = SDL_GetWindowDisplayIndex(window_);
-  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate >= 24)
-    frame_interval_ms_ = 1000.0 / std::min(mode.refresh_rate, 240);
-
-  refresh_geometry();
-  sequencer_ =
-      interactive::InputSequencer((SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0);
-  seen_program_moves_ = machine_.mouse.program_moves();
-  remember_shown_state();
-  show_frame();
   return true;
 }
 
@@ -747,7 +541,6 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
       break;
   }
 }
-
 
 void WindowFrontEnd::close_requested() {
   if (closed_) return;

@@ -7,6 +7,7 @@
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "runtime/step_marker.h"
+#include "support/registers.h"
 #include "support/scenario.h"
 
 namespace mv {
@@ -33,15 +34,10 @@ struct ScriptedMachine {
   // The mouse driver's own polls, as the module's wait loops make them.
   uint16_t buttons_now() { return mouse_call(3).bx; }
   uint16_t left_presses() { return mouse_call(5).bx; }
-  Regs mouse_call(uint16_t function) {
-    Regs regs;
-    regs.ax = function;
-    machine.intr(0x33, regs);
-    return regs;
-  }
 
   Machine machine;
   CurrentMachine current{machine};
+  const test::Interrupt mouse_call{machine, 0x33};
   HeadlessFrontEnd frontend;
 };
 

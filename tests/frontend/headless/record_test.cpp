@@ -19,6 +19,7 @@
 #include "frontend/headless/headless.h"
 #include "frontend/headless/script.h"
 #include "machine/machine.h"
+#include "support/registers.h"
 #include "support/scenario.h"
 
 namespace mv {
@@ -75,16 +76,6 @@ std::vector<ModuleStep> ModuleSteps(std::mt19937& random, int count) {
   return steps;
 }
 
-Regs MouseCall(Machine& m, uint16_t function, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-  Regs r;
-  r.ax = function;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  m.intr(0x33, r);
-  return r;
-}
-
 std::vector<Seen> RunModule(Machine& m, const std::vector<ModuleStep>& steps) {
   std::vector<Seen> seen;
   int range = 0;
@@ -92,14 +83,14 @@ std::vector<Seen> RunModule(Machine& m, const std::vector<ModuleStep>& steps) {
     Seen s{step.op};
     switch (step.op) {
       case kState: {
-        const Regs r = MouseCall(m, 3);
+        const Regs r = test::Interrupt(m, 0x33)(3);
         s.a = r.bx, s.b = r.cx, s.c = r.dx;
         break;
       }
       case kLeftPresses:
       case kRightPresses:
       case kMiddlePresses: {
-        const Regs r = MouseCall(m, 5, uint16_t(step.op - kLeftPresses));
+        const Regs r = test::Interrupt(m, 0x33)(5, uint16_t(step.op - kLeftPresses));
         s.a = r.ax, s.b = r.bx, s.c = r.cx, s.d = r.dx;
         break;
       }
@@ -113,8 +104,8 @@ std::vector<Seen> RunModule(Machine& m, const std::vector<ModuleStep>& steps) {
         break;
       case kSetRange: {
         const bool narrow = ++range % 2 == 1;
-        MouseCall(m, 7, 0, narrow ? 100 : 0, narrow ? 300 : 639);
-        MouseCall(m, 8, 0, narrow ? 50 : 0, narrow ? 200 : 349);
+        test::Interrupt(m, 0x33)(7, 0, narrow ? 100 : 0, narrow ? 300 : 639);
+        test::Interrupt(m, 0x33)(8, 0, narrow ? 50 : 0, narrow ? 200 : 349);
         break;
       }
     }

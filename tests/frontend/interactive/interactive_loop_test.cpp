@@ -34,8 +34,8 @@ class FakeHost : public InteractiveFrontEnd {
 
   std::deque<bool> arrivals;       // whether each take of events brings input
   std::deque<bool> wait_arrivals;  // whether each wait ends with events
-  std::vector<int> waits;     // each wait's limit
-  std::vector<bool> takes;    // pump_host of each take
+  std::vector<int> waits;          // each wait's limit
+  std::vector<bool> takes;         // pump_host of each take
   int frame_due_ms = -1;
   int quiet = 0;
   int fullscreen_toggles = 0;

@@ -19,6 +19,11 @@ namespace mv::interactive {
 namespace {
 
 constexpr PixelLayout kLayout{16, 8, 0, 0xFF000000u};  // what X11's 24-bit visuals give
+// The other orders a window's buffer may have: the channels reversed, each
+// shifted up a byte, and none with alpha. A draw must place each channel
+// where the layout says, whatever path the scale takes.
+constexpr PixelLayout kLayouts[] = {kLayout,        {0, 8, 16, 0xFF000000u}, {24, 16, 8, 0xFFu},
+                                    {8, 16, 24, 0}, {16, 8, 0, 0},           {16, 0, 8, 0}};
 
 struct Frame {
   int width = 0, height = 0;
@@ -29,17 +34,19 @@ struct Frame {
 };
 
 // What the frame must show: each frame pixel's middle mapped into the picture.
-int Mismatches(const Frame& frame, const std::vector<uint8_t>& rgb) {
+int Mismatches(const Frame& frame, const std::vector<uint8_t>& rgb,
+               const PixelLayout& layout = kLayout) {
   const PointerMap map(frame.width, frame.height, frame.width, frame.height);
   int wrong = 0;
   for (int y = 0; y < frame.height; ++y)
     for (int x = 0; x < frame.width; ++x) {
-      uint32_t want = kLayout.fixed;
+      uint32_t want = layout.fixed;
       if (map.over_picture(x, y)) {
         int px = 0, py = 0;
         map.to_picture(x, y, px, py);
         const uint8_t* p = &rgb[(size_t(py) * kPictureWidth + size_t(px)) * 3];
-        want |= uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        want |= uint32_t(p[0]) << layout.red_shift | uint32_t(p[1]) << layout.green_shift |
+                uint32_t(p[2]) << layout.blue_shift;
       }
       if (frame.pixels[size_t(y) * frame.width + x] != want) ++wrong;
     }
@@ -56,19 +63,23 @@ TEST(FrameScaler, EveryPixelIsThePicturePixelUnderItAndBlackAround) {
   std::mt19937 random(1);
   std::vector<uint8_t> rgb(kScreenRgbBytes);
   for (uint8_t& b : rgb) b = uint8_t(random());
-  for (const Size s : kSizes) {
-    SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
-    Frame frame(s.width, s.height);
-    FrameScaler scaler;
-    scaler.set_geometry(s.width, s.height, PictureRect(s.width, s.height), kLayout);
-    const FrameScaler::Rows rows =
-        scaler.draw(rgb.data(), ScreenPart{}, frame.bytes(), frame.pitch());
-    EXPECT_EQ(Mismatches(frame, rgb), 0);
-    EXPECT_EQ(rows.first, 0);
-    EXPECT_EQ(rows.end, s.height);
-    EXPECT_EQ(rows.left, 0);
-    EXPECT_EQ(rows.right, s.width);
-  }
+  for (const PixelLayout& layout : kLayouts)
+    for (const Size s : kSizes) {
+      SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + ", red at " +
+                   std::to_string(layout.red_shift) + ", green at " +
+                   std::to_string(layout.green_shift) + ", blue at " +
+                   std::to_string(layout.blue_shift));
+      Frame frame(s.width, s.height);
+      FrameScaler scaler;
+      scaler.set_geometry(s.width, s.height, PictureRect(s.width, s.height), layout);
+      const FrameScaler::Rows rows =
+          scaler.draw(rgb.data(), ScreenPart{}, frame.bytes(), frame.pitch());
+      EXPECT_EQ(Mismatches(frame, rgb, layout), 0);
+      EXPECT_EQ(rows.first, 0);
+      EXPECT_EQ(rows.end, s.height);
+      EXPECT_EQ(rows.left, 0);
+      EXPECT_EQ(rows.right, s.width);
+    }
 }
 
 // Gives the shown page's pixels in the rectangle other colours.

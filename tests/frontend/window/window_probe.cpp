@@ -16,29 +16,29 @@
 //   sound HZ        the speaker sounds   nosound     and stops
 //   halt N          end with exit code N
 //   exitproc        install an exit procedure that prints "exit procedure N", N the exit code
+//   xerrors         on a connection of its own, a send to a window that is gone, then a map
+//                   of it; every X error that reaches the handler the probe set before the
+//                   window opened prints "x error CODE REQUEST"
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
 #include "frontend/program/run.h"
 #include "frontend/window/window.h"
 #include "machine/machine.h"
-#include "stand_ins/crt.h"
 #include "runtime/host_link.h"
 #include "runtime/step_marker.h"
+#include "stand_ins/crt.h"
+#include "support/registers.h"
 
 namespace {
 
-mv::Regs Mouse(uint16_t function, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-  mv::Regs r;
-  r.ax = function;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  mv::machine().intr(0x33, r);
-  return r;
-}
+const mv::test::Interrupt Mouse{0x33};
 
 // Colour c in 40-pixel columns, with the top quarter in a one-pixel checker
 // of colours 15 and 1, so any uneven scaling shows.
@@ -66,6 +66,47 @@ void DrawPattern() {
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
+}
+
+template <typename Function>
+Function FromXlib(const char* name) {
+  static void* const x11 = dlopen("libX11.so.6", RTLD_NOW);
+  return x11 ? reinterpret_cast<Function>(dlsym(x11, name)) : nullptr;
+}
+
+int SayXError(Display*, XErrorEvent* error) {
+  Say("x error " + std::to_string(error->error_code) + " " + std::to_string(error->request_code));
+  return 0;
+}
+
+// Requests that the server refuses, each answered before the next is sent.
+void MakeXErrors() {
+  auto open = FromXlib<decltype(&XOpenDisplay)>("XOpenDisplay");
+  auto root = FromXlib<decltype(&XDefaultRootWindow)>("XDefaultRootWindow");
+  auto create = FromXlib<decltype(&XCreateSimpleWindow)>("XCreateSimpleWindow");
+  auto destroy = FromXlib<decltype(&XDestroyWindow)>("XDestroyWindow");
+  auto send = FromXlib<decltype(&XSendEvent)>("XSendEvent");
+  auto map = FromXlib<decltype(&XMapWindow)>("XMapWindow");
+  auto sync = FromXlib<decltype(&XSync)>("XSync");
+  auto close = FromXlib<decltype(&XCloseDisplay)>("XCloseDisplay");
+  Display* display =
+      open && root && create && destroy && send && map && sync && close ? open(nullptr) : nullptr;
+  if (!display) {
+    std::fputs("window_probe: no X display for xerrors\n", stderr);
+    std::exit(98);
+  }
+  const Window gone = create(display, root(display), 0, 0, 1, 1, 0, 0, 0);
+  destroy(display, gone);
+  sync(display, False);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = gone;
+  event.xclient.format = 32;
+  send(display, gone, False, 0, &event);
+  sync(display, False);
+  map(display, gone);
+  sync(display, False);
+  close(display);
 }
 
 void ProbeModule() {
@@ -144,6 +185,8 @@ void ProbeModule() {
         Say("exit procedure " + std::to_string(m.dos.exit_code));
         m.dos.exit_proc = saved;
       };
+    } else if (command == "xerrors") {
+      MakeXErrors();
     } else if (command == "halt") {
       throw mv::Halt(next_number());
     } else {
@@ -156,5 +199,10 @@ void ProbeModule() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The handler Xlib has when the window opens: set only for xerrors, so
+  // that any other run keeps Xlib's own.
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "xerrors") == 0)
+      if (auto set = FromXlib<decltype(&XSetErrorHandler)>("XSetErrorHandler")) set(&SayXError);
   return mv::RunProgram(argc, argv, ProbeModule, mv::MakeWindowFrontEnd);
 }

@@ -592,19 +592,29 @@ TEST_F(WindowScenario, WindowSizedPastItsLargestComesBackToIt) {
   EXPECT_EQ(Out(), (std::vector<std::string>{"click 1 12 9"}));
 }
 
+// X errors go on to the handler Xlib had before the window opened (Xlib's
+// own ends the process), but for the one a late wake-up of SDL's event wait
+// may bring at the end of a run: a send to a window that is gone.
+TEST_F(WindowScenario, XErrorsReachTheHandlerBeforeButForASendToAWindowGone) {
+  StartProbe("xerrors step 0101 waitkey halt 3");
+  ASSERT_TRUE(WaitStep(0x0101)) << Err();
+  X("key a");
+  EXPECT_EQ(Finish(), 3) << Err();
+  // BadWindow (3) for the map (request 8); none for the send (request 25).
+  EXPECT_EQ(Out(), (std::vector<std::string>{"x error 3 8"}));
+}
+
 // A lost display ends the run as closing the window does: the exit
 // procedures run and see 255, the status is 255 and the trace is whole. Each
 // case has a display of its own, since some end it.
 TEST_F(WindowScenario, LostDisplayEndsTheRunAsClosingTheWindowDoes) {
   struct Case {
     const char* name;
-    bool lesson;      // the lesson at its title, else the probe polling
     bool end_server;  // else another client kills the window's connection
   };
   const Case cases[] = {
-      {"the X server ends", false, true},
-      {"another client kills the window's connection", false, false},
-      {"the X server ends under the lesson", true, true},
+      {"the X server ends", true},
+      {"another client kills the window's connection", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -612,40 +622,41 @@ TEST_F(WindowScenario, LostDisplayEndsTheRunAsClosingTheWindowDoes) {
     fs::remove(trace);
     ScopedDisplay display;
     ASSERT_FALSE(display.name().empty());
-    if (c.lesson) {
-#ifdef MORVANEL_BINARY
-      if (!fs::exists(fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en" / "A-2.pcx"))
-        continue;
-      fs::remove(dir_ / "comm");
-      pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--comm-area", (dir_ / "comm").string(),
-                    "--trace", trace.string()},
-                   dir_ / "out.txt", dir_ / "err.txt");
-      window_ = FindWindow(pid_);
-      ASSERT_FALSE(window_.empty()) << Err();
-      ASSERT_TRUE(WaitStep(0x0C09));
-#else
-      continue;
-#endif
-    } else {
-      StartProbe("exitproc mouse step 0101 idle", {"--trace", trace.string()});
-      ASSERT_TRUE(WaitStep(0x0101));
-    }
+    StartProbe("exitproc mouse step 0101 idle", {"--trace", trace.string()});
+    ASSERT_TRUE(WaitStep(0x0101));
     if (c.end_server)
       display.End();
     else
       X("windowkill " + window_);
     EXPECT_EQ(Finish(), 255) << Err();
-    const std::string traced = ReadFile(trace);
-    if (c.lesson) {
-      EXPECT_NE(traced.find("\n0C09\n"), std::string::npos) << traced;
-      EXPECT_TRUE(traced.ends_with("\nexit 255\n")) << traced;
-    } else {
-      EXPECT_EQ(Out(), (std::vector<std::string>{"exit procedure 255"}));
-      EXPECT_EQ(traced, "0101\nexit 255\n");
-    }
+    EXPECT_EQ(Out(), (std::vector<std::string>{"exit procedure 255"}));
+    EXPECT_EQ(ReadFile(trace), "0101\nexit 255\n");
     EXPECT_NE(Err().find("the connection to the display was lost"), std::string::npos) << Err();
   }
 }
+
+#ifdef MORVANEL_BINARY
+TEST_F(WindowScenario, LostDisplayUnderTheLessonEndsItAsClosingTheWindowDoes) {
+  const fs::path pictures = fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
+  if (!fs::exists(pictures / "A-2.pcx")) GTEST_SKIP() << "no picture set at " << pictures;
+  const fs::path trace = dir_ / "trace";
+  ScopedDisplay display;
+  ASSERT_FALSE(display.name().empty());
+  fs::remove(dir_ / "comm");
+  pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--comm-area", (dir_ / "comm").string(), "--trace",
+                trace.string()},
+               dir_ / "out.txt", dir_ / "err.txt");
+  window_ = FindWindow(pid_);
+  ASSERT_FALSE(window_.empty()) << Err();
+  ASSERT_TRUE(WaitStep(0x0C09));
+  display.End();
+  EXPECT_EQ(Finish(), 255) << Err();
+  const std::string traced = ReadFile(trace);
+  EXPECT_NE(traced.find("\n0C09\n"), std::string::npos) << traced;
+  EXPECT_TRUE(traced.ends_with("\nexit 255\n")) << traced;
+  EXPECT_NE(Err().find("the connection to the display was lost"), std::string::npos) << Err();
+}
+#endif
 
 #ifdef MORVANEL_BINARY
 // The lesson itself: its title screen as the headless run shoots it, with the

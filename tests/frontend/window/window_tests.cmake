@@ -3,8 +3,10 @@
 if(MORVANEL_WINDOW AND TARGET morvanel AND EXISTS ${PROJECT_SOURCE_DIR}/src/frontend/window/window.cpp)
   find_package(SDL2 REQUIRED)
   add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp
-                              ${PROJECT_SOURCE_DIR}/src/frontend/window/window.cpp)
+                              ${PROJECT_SOURCE_DIR}/src/frontend/window/window.cpp
+                              ${PROJECT_SOURCE_DIR}/src/frontend/window/x_quirks.cpp)
   target_link_libraries(window_probe PRIVATE morvanel_frontend SDL2::SDL2)
+  target_include_directories(window_probe PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(TARGET window_scenario_test)
     target_compile_definitions(window_scenario_test PRIVATE
       WINDOW_PROBE_BINARY="$<TARGET_FILE:window_probe>")

@@ -1,0 +1,70 @@
+#pragma once
+// The PCX kit's memory of the picture it displayed last: its file's bytes,
+// its scan lines decoded, where they were drawn, and whether the host says
+// the file is unchanged since; so that the lesson's redraw of one picture at
+// every poll costs next to nothing.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/file_watch.h"
+#include "stand_ins/pcx_display.h"
+
+namespace mv::pcx {
+
+// The scan lines of the picture decoded last and the file bytes they came
+// from. The lesson redraws one picture at every poll while a button is held;
+// a file that reads back with the same bytes needs no second decoding, and
+// while the host says the file has not changed since, it is not read again.
+struct DecodedPicture {
+  std::vector<uint8_t> file;
+  std::vector<uint8_t> lines;  // scan lines of bytes_per_line, row by row, plane by plane
+  size_t prepared = 0;         // how many bytes of lines were decoded for this file
+  size_t decoded = 0;          // how many of them the data filled
+  Header header;
+  // The display that read the file, while the watch vouches for it.
+  bool watched = false;
+  std::string name;
+  std::filesystem::path directory;
+  // Where the lines were drawn last, and the adapter's count of changes
+  // just after: while it stands, video memory still holds that drawing.
+  struct Drawn {
+    const Ega* adapter = nullptr;
+    int x = 0, y = 0, page = 0;
+    uint64_t generation = 0;
+    friend bool operator==(const Drawn&, const Drawn&) = default;
+  };
+  Drawn drawn;
+};
+
+struct PictureCache {
+  DecodedPicture last;
+  std::unique_ptr<FileWatch> watch;
+  struct Resolved {
+    std::filesystem::path path;
+    uint64_t era = 0;
+  };
+  std::map<std::string, Resolved> resolved;  // current directory and name to host path
+};
+
+// Draws from the picture kept decoded, decoding it first unless it was
+// decoded from these file bytes with enough rows then.
+int16_t draw_kept(PictureCache& cache, const Header& h, const DisplayType& display, int x, int y,
+                  int page, size_t bytes_needed);
+
+// Whether the picture kept is the named file as it is on disk now, known
+// without a file-system call.
+bool kept_is_current(PictureCache& cache, const std::string& name);
+
+// Starts watching the file a name means before it is read; the host file it
+// watches, or none.
+const std::filesystem::path* watch_before_reading(PictureCache& cache, const std::string& name);
+
+// Grows a buffer about to be written whole, its new pages taken at once.
+void GrowAtOnce(std::vector<uint8_t>& buffer, size_t size);
+
+}  // namespace mv::pcx
