@@ -88,8 +88,17 @@ int main(int argc, char** argv) {
                     problems.size() == 1 ? "" : "s");
       return Report(problems);
     }
-    if (command == "import") return Report(Import(args[0], args[1], options));
-    if (command == "export") return Report(Export(args[0], args[1]));
+    if (command == "import" || command == "export") {
+      Done done;
+      const std::vector<std::string> problems = command == "import"
+                                                    ? Import(args[0], args[1], options, &done)
+                                                    : Export(args[0], args[1], &done);
+      for (const std::string& warning : done.warnings) std::printf("%s\n", warning.c_str());
+      std::printf("%s: wrote %d %s%s into %s\n", command.c_str(), done.written,
+                  command == "import" ? "lesson picture" : "PNG picture",
+                  done.written == 1 ? "" : "s", args[1].c_str());
+      return Report(problems);
+    }
     return Report(MakeSheet(args[0], args[1]));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "morvanel-pictures: %s\n", error.what());
