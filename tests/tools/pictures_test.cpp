@@ -375,6 +375,38 @@ TEST(PicturesImport, SaysWhatItWroteWarnsOfAPhotoAndNamesAJpeg) {
                               (work / "png").string() + "\n");
 }
 
+// Replacing an item means repainting every picture that shows it: the
+// pike swims in the title and in three captions' icons besides its own five.
+TEST(PicturesItem, ListsEveryPictureThatShowsTheItem) {
+  const mv::test::RunResult pike = RunPictures({"item", "1"});
+  EXPECT_EQ(pike.exit_status, 0);
+  EXPECT_EQ(pike.out,
+            "A1.pcx     on the board\n"
+            "Ac1.pcx    carried into the pond (its colours)\n"
+            "Am1.pcx    carried into the pond (its mask)\n"
+            "h1.pcx     its help page\n"
+            "lA1.pcx    in the scenes\n"
+            "rA1.pcx    in the scenes\n"
+            "A-2.pcx    on the title\n"
+            "d60.pcx    a caption's picture\n"
+            "d90.pcx    a caption's picture\n"
+            "d91.pcx    a caption's picture\n");
+  // The barrel: no scene of its own, not on the title, in the poisoned verdict.
+  const mv::test::RunResult barrel = RunPictures({"item", "10"});
+  EXPECT_EQ(barrel.out,
+            "A10.pcx    on the board\n"
+            "Ac10.pcx   carried into the pond (its colours)\n"
+            "Am10.pcx   carried into the pond (its mask)\n"
+            "h10.pcx    its help page\n"
+            "d150.pcx   a caption's picture\n"
+            "res.pcx    a verdict\n");
+  for (const char* wrong : {"0", "11", "pike", "1x"}) {
+    const mv::test::RunResult run = RunPictures({"item", wrong});
+    EXPECT_EQ(run.exit_status, 2) << wrong;
+    EXPECT_NE(run.err.find("item takes an item number from 1 to 10"), std::string::npos);
+  }
+}
+
 TEST(PicturesImport, RefusesWhatTheLessonCannotShowAndWritesNothing) {
   mv::test::TempDir work;
   const auto png = [&](const std::string& name, int width, int height, uint32_t rgb,
