@@ -17,6 +17,7 @@ test_packages=(
   # the fonts SDL's notice on a bare X server is lettered in
   xfonts-base
   emscripten binaryen nodejs node-ws chromium npm
+  libxml2-utils
 )
 
 case "${1:-all}" in

@@ -17,7 +17,7 @@ cmake --build "$root/build" -j "$jobs"
 # The WebAssembly edition, over the native tree's font and pictures; the suites
 # below compare its Node program with the native one, and must not skip that.
 emcmake cmake -S "$root" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DMORVANEL_HOST_TOOLS_DIR="$root/build" >/dev/null
+  -DMORVANEL_HOST_TOOLS_DIR="$root/build" -DMORVANEL_SCORM_LANG= >/dev/null
 cmake --build "$root/build-web" -j "$jobs"
 export MORVANEL_REQUIRE_WEB=1
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"

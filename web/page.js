@@ -8,12 +8,20 @@
   const kModuleDir = '/data';
   const kPictureWidth = 640;
   const kPictureHeight = 350;
-  // A file a host may hand in or get back: one of the module's own, by a DOS name.
+  // A file a host may hand in or get back: one of the module's own, by a DOS
+  // name that is not a device's.
   const kModuleFileName = /^[A-Za-z0-9_-]{1,8}\.(v|nv|dtf|ds)$/i;
+  const kDeviceName = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])\./i;
+  // The largest file a host may hand in: the module keeps every name of the
+  // variables and name files on its heap, and these leave it room.
+  const kLargestFile = 65536;
+  const kLargestNameFile = 16384;
+  const kLongestTail = 126;
   const kMessagePrefix = 'morvanel:';
   // Event kinds and modifier bits as web_frontend.cpp reads them.
-  const Kind = { move: 1, down: 2, up: 3, keyDown: 4, keyUp: 5, focus: 6, blur: 7 };
+  const Kind = { move: 1, down: 2, up: 3, keyDown: 4, keyUp: 5, focus: 6, blur: 7, stop: 8 };
   const Mod = { shift: 1, ctrl: 2, alt: 4, capsLock: 8, numLock: 16, repeat: 32 };
+  const notice = window.morvanelNotice;
 
   const params = new URLSearchParams(location.search);
   const canvas = document.getElementById('screen');
@@ -32,7 +40,7 @@
 
   // Only a running program takes events; the focus it starts with it asks for itself.
   function push(kind, x, y, detail, code) {
-    if (!started || exitStatus !== null) return;
+    if (!running()) return;
     queue.push({ kind, t: Math.floor(performance.now()), x, y, detail, code });
     if (waker) waker(1);
   }
@@ -219,33 +227,21 @@
   }
 
   // --- the module's files ----------------------------------------------------
-  let syncing = false;
-  let syncAgain = false;
-  let syncWaiters = [];
-  // Writes what changed under the module's directory to IndexedDB.
+  // The site's store (store.js); null where there is none to be had (blocked
+  // storage), and then nothing is kept. Only the tab holding it writes it.
+  let store = null;
+  let holding = false;
+  let saveFailureTold = false;
+  // Writes the module's files to the store; resolves to whether they were kept.
   function persist() {
-    return new Promise((resolve) => {
-      syncWaiters.push(resolve);
-      if (syncing) {
-        syncAgain = true;
-        return;
-      }
-      const run = () => {
-        syncing = true;
-        const waiters = syncWaiters;
-        syncWaiters = [];
-        Module.FS.syncfs(false, (error) => {
-          if (error) console.warn('morvanel: the module\'s files could not be stored:', error);
-          syncing = false;
-          waiters.forEach((w) => w());
-          if (syncAgain) {
-            syncAgain = false;
-            run();
-          }
-        });
-      };
-      run();
-    });
+    if (!store || !holding) return Promise.resolve(false);
+    return store.save(moduleFiles());
+  }
+  function saveFailed(error) {
+    console.warn('morvanel: the module\'s files could not be stored:', error);
+    if (saveFailureTold) return;
+    saveFailureTold = true;
+    notice.show('page save failed', { lang: lessonLanguage() });
   }
 
   function moduleFiles() {
@@ -258,15 +254,34 @@
     return files;
   }
 
-  // Puts the host's files in place; a name in another letter case is the
-  // same file on DOS, so that one goes. null removes a file.
-  function putFiles(files) {
+  // What a host sent, for an error message: no more than a line of it.
+  function quoted(text) {
+    text = String(text);
+    return text.length > 64 ? text.slice(0, 64) + '… (' + text.length + ' characters)' : text;
+  }
+
+  function byteLength(content) {
+    return typeof content === 'string' ? new TextEncoder().encode(content).length : content.byteLength;
+  }
+
+  // Throws at the first thing wrong with the files a host hands in.
+  function checkFiles(files) {
+    if (typeof files !== 'object' || files === null || Array.isArray(files))
+      throw new Error('files is not an object of file names');
     for (const [name, content] of Object.entries(files)) {
-      if (!kModuleFileName.test(name)) throw new Error('not a module file name: ' + name);
+      if (!kModuleFileName.test(name) || kDeviceName.test(name)) throw new Error('not a module file name: ' + quoted(name));
       if (!(content === null || typeof content === 'string' || content instanceof Uint8Array ||
             content instanceof ArrayBuffer))
         throw new Error('the content of ' + name + ' is neither bytes nor text');
+      const largest = /\.nv$/i.test(name) ? kLargestNameFile : kLargestFile;
+      if (content !== null && byteLength(content) > largest)
+        throw new Error(name + ' is larger than ' + largest + ' bytes');
     }
+  }
+
+  // Puts the host's files in place; a name in another letter case is the
+  // same file on DOS, so that one goes. null removes a file.
+  function putFiles(files) {
     for (const [name, content] of Object.entries(files)) {
       for (const existing of Module.FS.readdir(kModuleDir))
         if (existing.toLowerCase() === name.toLowerCase()) Module.FS.unlink(kModuleDir + '/' + existing);
@@ -280,14 +295,22 @@
   const allowedOrigins = new Set();
   let host = null;
   let lastStep = 0;
+  // A start asked for (by the address or the host), and the module started.
+  let startAsked = false;
   let started = false;
   let exitStatus = null;
 
+  // A missing settings.json means the defaults; one that does not read as an
+  // object of settings, the defaults with a warning.
   function readSettings() {
     return fetch('settings.json', { cache: 'no-cache' })
-      .then((r) => (r.ok ? r.json() : {}))
-      .catch(() => ({}))
+      .then((r) => (r.ok ? r.json() : {}), () => ({}))
+      .catch(() => null)
       .then((settings) => {
+        if (typeof settings !== 'object' || settings === null || Array.isArray(settings)) {
+          console.warn('morvanel: settings.json is not an object of settings; the defaults are used');
+          settings = {};
+        }
         const listed = Array.isArray(settings.allowedOrigins) ? settings.allowedOrigins : [];
         for (const origin of listed) {
           let exact = null;
@@ -323,22 +346,48 @@
     }
     const data = e.data;
     if (!data || typeof data.type !== 'string' || !data.type.startsWith(kMessagePrefix)) return;
+    // The host is the window that spoke first; no other takes its place.
+    if (host && (e.source !== host.source || e.origin !== host.origin)) {
+      console.warn('morvanel: ignored a message from ' + e.origin + ': another window is the lesson\'s host');
+      return;
+    }
     host = { source: e.source, origin: e.origin };
     const type = data.type.slice(kMessagePrefix.length);
     try {
       if (type === 'start') {
-        if (started) throw new Error('the lesson has started already');
-        if (data.files) putFiles(data.files);
+        // All of it is checked before any of it is used.
+        if (startAsked) throw new Error('the lesson has started already');
         if (data.tail !== undefined && typeof data.tail !== 'string') throw new Error('tail is not text');
-        start(data.tail !== undefined ? data.tail : params.get('tail') || '');
+        if (data.tail !== undefined && data.tail.length > kLongestTail)
+          throw new Error('tail is longer than ' + kLongestTail + ' characters');
+        if (data.files !== undefined && data.files !== null) checkFiles(data.files);
+        start(data.tail !== undefined ? data.tail : params.get('tail') || '', data.files);
       } else if (type === 'get-files') {
         tellHost({ type: 'files', files: moduleFiles() });
       } else {
-        throw new Error('unknown message ' + data.type);
+        throw new Error('unknown message ' + quoted(data.type));
       }
     } catch (error) {
       tellHost({ type: 'error', message: String(error.message || error) });
     }
+  }
+
+  // --- hosts inside the page (scorm.js) --------------------------------------
+  // Each may have beforeStart({ language }) (a promise the start waits for),
+  // step(code), verdict(values), filesStored() and ended(status). A host's
+  // fault is its own: the lesson goes on.
+  const pageHosts = [];
+  function tellPageHosts(what, ...args) {
+    const results = [];
+    for (const h of pageHosts) {
+      if (typeof h[what] !== 'function') continue;
+      try {
+        results.push(Promise.resolve(h[what](...args)).catch((error) => console.warn('morvanel: ' + what + ':', error)));
+      } catch (error) {
+        console.warn('morvanel: ' + what + ':', error);
+      }
+    }
+    return Promise.all(results);
   }
 
   // --- start and end ---------------------------------------------------------
@@ -359,29 +408,136 @@
     return 'en';
   }
 
-  function start(tail) {
-    started = true;
+  // The language of the lesson's words: its pictures' once they are there,
+  // else the one they will be in.
+  function lessonLanguage() {
+    if (runtimeUp) return pictureLanguage();
+    const known = notice.languages();
+    const asked = params.get('lang');
+    if (asked && known.includes(asked)) return asked;
+    for (const l of [navigator.language || ''].concat(navigator.languages || [])) {
+      const primary = String(l).toLowerCase().split('-')[0];
+      if (known.includes(primary)) return primary;
+    }
+    return 'en';
+  }
+
+  function running() {
+    return started && exitStatus === null;
+  }
+
+  // Starts the module once this tab holds the store, with the store's files
+  // as they are then and the host's over them.
+  function start(tail, files) {
+    startAsked = true;
     const lang = pictureLanguage();
     document.documentElement.lang = lang;
     const args = ['--chdir', '/pictures/' + lang, '--module-dir', kModuleDir];
     if (params.get('keyboard-pointer') === 'off') args.push('--no-keyboard-pointer');
     args.push('--');
     if (tail) args.push(tail);
-    persist().then(() => {
-      tellHost({ type: 'started' });
-      Module.callMain(args);
-    });
+    takeStore()
+      .then(() => {
+        if (files) putFiles(files);
+        return tellPageHosts('beforeStart', { language: lang });
+      })
+      .then(persist)
+      .then(() => {
+        if (leaving) return;
+        started = true;
+        tellHost({ type: 'started' });
+        Module.callMain(args);
+      });
   }
+
+  // What the program's status says to the learner, beyond the picture.
+  const kStatusSentences = {
+    2: 'page bad start',
+    70: 'page internal error',
+  };
 
   function ended(status) {
     exitStatus = status;
     silence();
-    // The picture stays, dimmed, so that nobody takes it for a lesson that still listens.
-    canvas.style.filter = 'grayscale(1) brightness(0.45)';
-    canvas.style.cursor = 'default';
-    persist().then(() => {
-      tellHost({ type: 'exit', exitCode: status, stepCode: lastStep, files: moduleFiles() });
+    canvas.classList.add('ended');
+    if (kStatusSentences[status]) notice.show(kStatusSentences[status], { lang: lessonLanguage(), detail: lastErrorLine });
+    persist().then((stored) => {
+      endStored = stored;
+      tellHost({ type: 'exit', exitCode: status, stepCode: lastStep, files: moduleFiles(), stored });
+      tellPageHosts('ended', status);
+      // Another tab may have the store now.
+      holding = false;
+      releaseStore();
+      if (afterEnd) afterEnd();
     });
+  }
+
+  // --- the store, the tab that holds it ----------------------------------------
+  let releaseStore = () => {};
+  let leaving = false;
+  let afterEnd = null;
+  // Whether the files were kept at the end; null before.
+  let endStored = null;
+
+  // Another tab asks for the lesson: a running one stops as a closed window
+  // would, and once the files are stored the other tab has them.
+  function giveUp() {
+    leaving = true;
+    const stopped = started
+      ? new Promise((resolve) => {
+        afterEnd = resolve;
+        push(Kind.stop, 0, 0, 0);
+      })
+      : persist();
+    return stopped.then(() => {
+      holding = false;
+      notice.show('page moved', { lang: lessonLanguage() });
+    });
+  }
+
+  // Reads the store as it is now into the module's directory.
+  async function readStore() {
+    const files = await store.load();
+    for (const name of Module.FS.readdir(kModuleDir))
+      if (kModuleFileName.test(name)) Module.FS.unlink(kModuleDir + '/' + name);
+    for (const [name, bytes] of Object.entries(files))
+      if (kModuleFileName.test(name)) Module.FS.writeFile(kModuleDir + '/' + name, bytes);
+  }
+
+  // The page shows the stored files from its start; it writes them only
+  // once it holds the store.
+  async function openStore() {
+    try {
+      store = await morvanelStore.open((name) => kModuleFileName.test(name));
+      store.onFailure = saveFailed;
+      await readStore();
+    } catch (error) {
+      store = null;
+      if (error && error.name === 'QuotaExceededError') return saveFailed(error);
+      console.warn('morvanel: the browser keeps no files for this page:', error);
+      notice.show('page saves off', { lang: lessonLanguage() });
+    }
+  }
+
+  // Waits until this tab holds the store (another tab may have it: the
+  // learner is asked), then reads it afresh.
+  async function takeStore() {
+    try {
+      releaseStore = await morvanelStore.hold({
+        waiting: (ask) => {
+          let asked = false;
+          notice.show('page tab elsewhere', {
+            lang: lessonLanguage(),
+            action: { label: 'page continue here', run: () => { if (!asked) { asked = true; notice.hide(); ask(); } } },
+          });
+        },
+        onAsked: giveUp,
+      });
+    } catch (error) {
+      console.warn('morvanel: no tab can hold the store here:', error);
+    }
+    holding = true;
+    if (store) await readStore().catch((error) => console.warn('morvanel: the stored files could not be read:', error));
   }
 
   // Runs of the same code count once, as in a trace.
@@ -393,6 +549,7 @@
     anyStep = true;
     stepCounts[code] = (stepCounts[code] || 0) + 1;
     tellHost({ type: 'step', code });
+    tellPageHosts('step', code);
   }
 
   const page = {
@@ -403,7 +560,11 @@
     silence,
     step,
     focused: () => document.hasFocus(),
-    filesClosed: () => persist(),
+    filesClosed: () => persist().then(() => tellPageHosts('filesStored')),
+    // The lesson's registered values when it shows a verdict (web_frontend.cpp).
+    verdict: (values) => tellPageHosts('verdict', values),
+    addHost: (h) => pageHosts.push(h),
+    putFiles: (files) => putFiles(files),
     toggleFullscreen,
     ended,
     // For the page's tests and benchmarks: read only.
@@ -418,6 +579,9 @@
     get started() {
       return started;
     },
+    get stored() {
+      return endStored;
+    },
     persist,
     moduleFiles: () => moduleFiles(),
     // The speaker's last frequency once sound is allowed, else null.
@@ -425,38 +589,56 @@
   };
   window.morvanelPage = page;
 
+  // --- loading ------------------------------------------------------------------
+  // A lesson that cannot load says why, instead of leaving a black page.
+  let runtimeUp = false;
+  let loadFailureTold = false;
+  function loadFailed(reason) {
+    if (runtimeUp || loadFailureTold) return;
+    loadFailureTold = true;
+    let message = 'page not loaded';
+    if (location.protocol === 'file:') message = 'page file';
+    else if (window.origin === 'null') message = 'page sandboxed';
+    else if (/morvanel\.data/.test(String(reason))) message = 'page no pictures';
+    notice.show(message, { lang: lessonLanguage(), detail: String(reason) });
+  }
+  // Errors while loading, also of the page's own files (seen while they capture).
+  window.addEventListener('error', (e) => {
+    if (e.target && e.target !== window && (e.target.src || e.target.href)) loadFailed('cannot load ' + (e.target.src || e.target.href));
+    else loadFailed(e.message || e.error);
+  }, true);
+  window.addEventListener('unhandledrejection', (e) => loadFailed(e.reason));
+
+  let lastErrorLine = '';
   let runtimeReady = null;
   const runtime = new Promise((resolve) => (runtimeReady = resolve));
   window.Module = {
     noInitialRun: true,
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
-    preRun: [
-      () => {
-        const FS = Module.FS;
-        FS.mkdir(kModuleDir);
-        FS.mount(FS.filesystems.IDBFS, {}, kModuleDir);
-        Module.addRunDependency('morvanel-storage');
-        FS.syncfs(true, (error) => {
-          if (error) console.warn('morvanel: the stored files could not be read:', error);
-          Module.removeRunDependency('morvanel-storage');
-        });
-      },
-    ],
+    printErr: (text) => {
+      lastErrorLine = text;
+      console.warn(text);
+    },
+    preRun: [() => Module.FS.mkdir(kModuleDir)],
     onRuntimeInitialized: () => runtimeReady(),
+    onAbort: (what) => loadFailed(what),
   };
 
-  // Messages that come before the settings are read wait for them.
+  // Messages that come before the page is ready wait, and are answered after
+  // its ready, in the order they came.
   let early = [];
   const onEarlyMessage = (e) => early.push(e);
   window.addEventListener('message', onEarlyMessage);
   Promise.all([readSettings(), runtime]).then(() => {
+    runtimeUp = true;
+    return openStore();
+  }).then(() => {
     window.removeEventListener('message', onEarlyMessage);
     window.addEventListener('message', onMessage);
-    early.forEach(onMessage);
-    early = null;
     const waitForHost = params.get('host') === 'wait';
     tellHost({ type: 'ready', waiting: waitForHost });
-    if (!waitForHost && !started) start(params.get('tail') || '');
+    early.forEach(onMessage);
+    early = null;
+    if (!waitForHost && !startAsked) start(params.get('tail') || '');
   });
 })();

@@ -15,6 +15,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -207,7 +208,7 @@ class PictureSet : public testing::TestWithParam<std::string> {
 TEST_P(PictureSet, EveryNameTheLessonOpensIsThereAtItsSize) {
   std::set<std::string> present;
   for (const fs::directory_entry& entry : fs::directory_iterator(Dir())) {
-    if (entry.path().filename() == "title.txt") continue;
+    if (entry.path().extension() == ".txt") continue;
     const std::string name = Lower(entry.path().filename().string());
     EXPECT_TRUE(present.insert(name).second) << "two files differ only in case: " << name;
   }
@@ -412,6 +413,21 @@ TEST_P(PictureSet, TitleFileNamesTheLessonOnOneLine) {
     EXPECT_EQ(title, "The Living Pond\n");
   } else if (GetParam() == "ru") {
     EXPECT_EQ(title, "Живой пруд\n");
+  }
+}
+
+// Ten lines, the items' names in the set's language, board order.
+TEST_P(PictureSet, ItemsFileNamesTheTenItems) {
+  std::istringstream lines(mv::test::ReadFile(Dir() / "items.txt"));
+  std::vector<std::string> names;
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  ASSERT_EQ(names.size(), 10u);
+  for (const std::string& name : names) EXPECT_FALSE(name.empty());
+  if (GetParam() == "en") {
+    EXPECT_EQ(names.front(), "Pike");
+    EXPECT_EQ(names.back(), "Barrel of chemicals");
+  } else if (GetParam() == "ru") {
+    EXPECT_EQ(names.front(), "Щука");
   }
 }
 

@@ -37,11 +37,12 @@ std::vector<fs::path> GeneratedSets() {
   return sets;
 }
 
-// The pictures of a set, leaving out the window's title that a set carries beside them.
+// The pictures of a set, leaving out the texts a set carries beside them (the
+// window's title, the items' names).
 std::vector<fs::path> PicturesOf(const fs::path& set) {
   std::vector<fs::path> pictures;
   for (const fs::directory_entry& entry : fs::directory_iterator(set))
-    if (entry.path().filename() != "title.txt") pictures.push_back(entry.path());
+    if (entry.path().extension() != ".txt") pictures.push_back(entry.path());
   return pictures;
 }
 

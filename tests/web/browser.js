@@ -63,6 +63,37 @@ async function serve(directory) {
   return { origin, port, close: () => child.kill() };
 }
 
+const kContentTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.json': 'application/json',
+  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png', '.data': 'application/octet-stream',
+};
+
+// A static server of our own, for what http.server cannot do: headers on
+// every answer (a Content-Security-Policy, CORS), and a request held back
+// until the test lets it go (hold: a path, answered after release()).
+async function serveWithHeaders(directory, { headers = {}, hold = null } = {}) {
+  let release = null;
+  const held = hold ? new Promise((resolve) => (release = resolve)) : Promise.resolve();
+  const server = http.createServer(async (req, res) => {
+    const pathname = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (pathname === hold) await held;
+    let file = path.join(directory, pathname);
+    if (!file.startsWith(directory)) file = directory + '/-';
+    try {
+      if (fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
+      const body = fs.readFileSync(file);
+      res.writeHead(200, { 'Content-Type': kContentTypes[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store', ...headers });
+      res.end(body);
+    } catch (error) {
+      res.writeHead(404, headers);
+      res.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = 'http://127.0.0.1:' + server.address().port;
+  return { origin, release: () => release && release(), close: () => { server.closeAllConnections(); server.close(); } };
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = require('net').createServer();
@@ -194,4 +225,4 @@ async function navigate(page, url) {
   await loaded;
 }
 
-module.exports = { Browser, serve, until, sleep, navigate };
+module.exports = { Browser, serve, serveWithHeaders, until, sleep, navigate };

@@ -12,6 +12,14 @@ missing=""
 command -v node >/dev/null || missing="$missing node"
 [ -d /usr/share/nodejs/ws ] || missing="$missing node-ws"
 [ -f "$site_dir/morvanel.wasm" ] || missing="$missing the site ($site_dir: build it with scripts/web.sh --build-only)"
+# What one test needs besides (MORVANEL_WEB_NEEDS, space-separated): a path
+# that must exist, or a command.
+for need in ${MORVANEL_WEB_NEEDS:-}; do
+  case "$need" in
+    /*) [ -e "$need" ] || missing="$missing $need" ;;
+    *) command -v "$need" >/dev/null || missing="$missing $need" ;;
+  esac
+done
 if [ -n "$missing" ]; then
   missing=${missing# }
   if [ "${CI:-}" = "true" ] || [ "${MORVANEL_REQUIRE_WEB:-}" = 1 ]; then

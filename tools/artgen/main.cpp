@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "),\n"
     "using the console fonts in DIR (default " ARTGEN_FONT_DIR
     ").\n"
-    "Also writes title.txt there: the lesson's name, for the window's title.\n";
+    "Also writes title.txt there: the lesson's name, for the window's title, and\n"
+    "items.txt: the ten items' names, one a line.\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "artgen: %s\n", problem.c_str());
@@ -120,6 +121,10 @@ int main(int argc, char** argv) {
     std::ofstream title(dir / "title.txt", std::ios::binary);
     title << texts.lesson_name << '\n';
     if (!title.flush()) throw std::runtime_error("cannot write " + (dir / "title.txt").string());
+    // The items' names, one a line, for reports that name what a learner chose.
+    std::ofstream items(dir / "items.txt", std::ios::binary);
+    for (const ItemText& item : texts.items) items << item.name << '\n';
+    if (!items.flush()) throw std::runtime_error("cannot write " + (dir / "items.txt").string());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "artgen: %s\n", error.what());
     return 1;

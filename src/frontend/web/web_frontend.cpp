@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +21,10 @@
 #include "frontend/interactive/interactive_loop.h"
 #include "frontend/interactive/shown_screen.h"
 #include "frontend/web/dom_key_codes.h"
+#include "host/stop_request.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
+#include "runtime/registry.h"
 
 // The page's side of each call; morvanelPage is defined by page.js.
 EM_JS(int, mv_page_take_event, (int32_t * fields, char* code, int code_size), {
@@ -37,6 +41,10 @@ EM_JS(void, mv_page_step, (int code), { morvanelPage.step(code); });
 EM_JS(void, mv_page_files_closed, (), { morvanelPage.filesClosed(); });
 EM_JS(void, mv_page_toggle_fullscreen, (), { morvanelPage.toggleFullscreen(); });
 EM_JS(void, mv_page_ended, (int status), { morvanelPage.ended(status); });
+EM_JS(void, mv_page_verdict, (int sbr, int kilka, int chosen, int seventh, const char* res), {
+  morvanelPage.verdict({sbr : sbr, kilka : kilka, chosen : chosen, seventh : seventh,
+                        res : UTF8ToString(res)});
+});
 
 namespace mv {
 
@@ -49,6 +57,11 @@ using interactive::PollKind;
 // program that is busy for longer than this still lets it.
 constexpr double kLongestBusyMs = 12.0;
 constexpr double kFrameIntervalMs = interactive::kDefaultFrameIntervalMs;
+// The lesson shows its verdict; what the attempt was is read from its registered values then.
+constexpr uint16_t kVerdictStep = 0x0C46;
+// Where the board keeps an item that lies in the pond.
+constexpr int16_t kInThePond = -200;
+constexpr int kItems = 10;
 
 // The fields page.js writes for one event.
 enum PageEventKind : int32_t {
@@ -60,6 +73,7 @@ enum PageEventKind : int32_t {
   kKeyUp = 5,
   kFocus = 6,
   kBlur = 7,
+  kStop = 8,  // another tab takes the lesson over
 };
 enum PageModifier : int32_t {
   kShift = 1,
@@ -94,7 +108,10 @@ class WebFrontEnd final : public interactive::InteractiveFrontEnd {
   void present() override { show_frame(); }
   void tone(uint32_t hz) override { mv_page_tone(int(hz)); }
   void silence() override { mv_page_silence(); }
-  void step_code(uint16_t code) override { mv_page_step(code); }
+  void step_code(uint16_t code) override {
+    mv_page_step(code);
+    if (code == kVerdictStep) report_verdict();
+  }
 
  private:
   static uint32_t ticks(double ms) { return uint32_t(int64_t(ms)); }
@@ -115,6 +132,7 @@ class WebFrontEnd final : public interactive::InteractiveFrontEnd {
   void key_down(int usage, int32_t modifiers, uint32_t t);
   void follow_program_moves();
   void note_closed_files();
+  void report_verdict();
 
   bool frame_wanted() const { return shown_state() != presented_; }
   void show_frame();
@@ -191,6 +209,9 @@ void WebFrontEnd::translate(const PageEvent& event, std::string_view code) {
     case kBlur:
       focus_lost(t);
       break;
+    case kStop:
+      RequestStop();
+      break;
     default:
       break;
   }
@@ -209,6 +230,37 @@ void WebFrontEnd::note_closed_files() {
   const int open = machine_.dos.open_handles();
   if (open < seen_open_files_) mv_page_files_closed();
   seen_open_files_ = open;
+}
+
+// Element k (1-based) of a registered integer or integer table; 0 where the
+// name holds fewer elements.
+int16_t RegisteredInteger(std::string_view name, int k = 1) {
+  const VarRef var = LookupVar(name);
+  const size_t at = size_t(k - 1) * 2;
+  if (var.addr == nullptr || var.size < at + 2) return 0;
+  int16_t value;
+  std::memcpy(&value, var.addr + at, 2);
+  return value;
+}
+
+// The attempt as the exchange would give it to a host: its sums, the items
+// lying in the pond (bit k-1 for item k), the seventh one committed and the
+// verdict's suffix. The order of the first six is nowhere in the variables.
+void WebFrontEnd::report_verdict() {
+  int chosen = 0;
+  for (int k = 1; k <= kItems; ++k)
+    if (RegisteredInteger("XV", k) == kInThePond && RegisteredInteger("YV", k) == kInThePond)
+      chosen |= 1 << (k - 1);
+  const VarRef res = LookupVar("RES");
+  std::string suffix;
+  if (res.addr != nullptr && res.size > 0) {
+    const size_t length = std::min<size_t>(res.addr[0], res.size - 1);
+    // Printable ASCII only: the page takes it as text.
+    for (size_t i = 0; i < length; ++i)
+      if (res.addr[1 + i] >= 0x20 && res.addr[1 + i] < 0x7F) suffix += char(res.addr[1 + i]);
+  }
+  mv_page_verdict(RegisteredInteger("SBR"), RegisteredInteger("KILKA"), chosen,
+                  RegisteredInteger("JR"), suffix.c_str());
 }
 
 int WebFrontEnd::ms_until_frame_due() const {
