@@ -16,7 +16,7 @@ test_packages=(
   strace
   # the fonts SDL's notice on a bare X server is lettered in
   xfonts-base
-  emscripten binaryen nodejs node-ws chromium npm
+  emscripten binaryen nodejs node-ws chromium
   libxml2-utils
 )
 
@@ -34,6 +34,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm for the browser tests' pinned JavaScript: Debian's package, unless the
+# installed Node.js brings its own (Debian's npm conflicts with such a one).
+if [ "${1:-all}" != run ] && ! command -v npm >/dev/null; then missing+=(npm); fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}" >&2

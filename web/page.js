@@ -19,7 +19,7 @@
   const kLongestTail = 126;
   const kMessagePrefix = 'morvanel:';
   // Event kinds and modifier bits as web_frontend.cpp reads them.
-  const Kind = { move: 1, down: 2, up: 3, keyDown: 4, keyUp: 5, focus: 6, blur: 7, stop: 8 };
+  const Kind = { move: 1, down: 2, up: 3, keyDown: 4, keyUp: 5, focus: 6, blur: 7, stop: 8, place: 9 };
   const Mod = { shift: 1, ctrl: 2, alt: 4, capsLock: 8, numLock: 16, repeat: 32 };
   const notice = window.morvanelNotice;
 
@@ -94,8 +94,13 @@
   const kButtonBit = [1, 4, 2]; // DOM button 0 left, 1 middle, 2 right
   let heldButtons = 0;
   let lastPoint = null;
+  // Events on the described screen's buttons (described.js) are theirs.
+  function pageOwns(e) {
+    return e.target instanceof Element && e.target.closest('[data-page-own]') !== null;
+  }
+
   function onPointer(e) {
-    if (!e.isPrimary) return;
+    if (!e.isPrimary || pageOwns(e)) return;
     const [x, y] = picturePoint(e);
     let held = e.type === 'pointercancel' ? 0 : e.buttons & 7;
     const bit = kButtonBit[e.button] || 0;
@@ -145,12 +150,17 @@
     if (e.altKey) return e.code === 'Enter' || e.code === 'NumpadEnter';
     return !/^F\d+$/.test(e.code);
   }
+  // Tab moves the focus through the described screen's buttons, never into the lesson.
+  const leftToPage = (e) => pageOwns(e) || e.code === 'Tab';
   window.addEventListener('keydown', (e) => {
     unlockAudio();
+    if (leftToPage(e)) return;
     push(Kind.keyDown, 0, 0, modifiers(e), e.code);
     if (keepFromBrowser(e)) e.preventDefault();
   });
-  window.addEventListener('keyup', (e) => push(Kind.keyUp, 0, 0, modifiers(e), e.code));
+  window.addEventListener('keyup', (e) => {
+    if (!leftToPage(e)) push(Kind.keyUp, 0, 0, modifiers(e), e.code);
+  });
   window.addEventListener('focus', () => push(Kind.focus, 0, 0, 0));
   window.addEventListener('blur', () => push(Kind.blur, 0, 0, 0));
 
@@ -458,6 +468,7 @@
 
   function ended(status) {
     exitStatus = status;
+    if (described) described.ended(status);
     silence();
     canvas.classList.add('ended');
     if (kStatusSentences[status]) notice.show(kStatusSentences[status], { lang: lessonLanguage(), detail: lastErrorLine });
@@ -540,19 +551,60 @@
     if (store) await readStore().catch((error) => console.warn('morvanel: the stored files could not be read:', error));
   }
 
-  // Runs of the same code count once, as in a trace.
+  // Runs of the same code count once, as in a trace; the first codes are
+  // also kept in order, for the page's tests.
   const stepCounts = {};
+  const stepLog = [];
+  const kLoggedSteps = 20000;
   let anyStep = false;
   function step(code) {
     if (code === lastStep && anyStep) return;
     lastStep = code;
     anyStep = true;
+    if (described) described.step(code);
     stepCounts[code] = (stepCounts[code] || 0) + 1;
+    if (stepLog.length < kLoggedSteps) stepLog.push(code);
     tellHost({ type: 'step', code });
     tellPageHosts('step', code);
   }
 
+  // The described screen (described.js), once it has attached itself. Its
+  // buttons work the lesson as a pointer would: a move, then a click.
+  let described = null;
+  function movePointer(x, y) {
+    push(Kind.move, x, y, 0);
+  }
+  // Each button event also places the pointer, so the release goes where the press went.
+  let pressedAt = [0, 0];
+  function pressButton(button, x, y) {
+    unlockAudio();
+    pressedAt = [x, y];
+    movePointer(x, y);
+    push(Kind.down, x, y, button);
+  }
+  function releaseButton(button) {
+    push(Kind.up, pressedAt[0], pressedAt[1], button);
+  }
+
   const page = {
+    attachDescribed: (d) => {
+      described = d;
+    },
+    // For the page's tests: what the described screen shows and has said.
+    get described() {
+      return described ? described.seen : null;
+    },
+    describe: (json) => {
+      if (described) described.update(JSON.parse(json));
+    },
+    movePointer,
+    pressButton,
+    releaseButton,
+    click: (button, x, y) => {
+      pressButton(button, x, y);
+      releaseButton(button);
+    },
+    notePlace: (place) => push(Kind.place, 0, 0, place),
     takeEvent,
     wait,
     draw,
@@ -570,6 +622,7 @@
     // For the page's tests and benchmarks: read only.
     stats,
     stepCounts,
+    stepLog,
     get lastStep() {
       return lastStep;
     },

@@ -347,6 +347,8 @@
         try {
           page.putFiles(await decode(kept));
           suspendWritten = kept;
+          // The kept data still stands, written or not in this session.
+          exitSet = set(platform.v.exit, 'suspend');
         } catch (error) {
           console.warn('morvanel: the platform\'s suspend data is not this lesson\'s files (' + error.message + '); the files of this browser are used');
         }

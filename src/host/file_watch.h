@@ -47,15 +47,16 @@ class FileWatch {
   bool add(const std::string& directory, bool contents);
   // The directory's contents, and its name in its parent.
   bool watch_directory(const std::filesystem::path& directory);
-  bool signalled_ = false;  // the signal's handler is ours
-  bool tried_signal_ = false;
+  // Unused where the host gives no notices.
+  [[maybe_unused]] bool signalled_ = false;  // the signal's handler is ours
+  [[maybe_unused]] bool tried_signal_ = false;
   struct Directory {
     int descriptor = -1;
     bool contents = false;  // watched for what it holds, not only its name
   };
   std::map<std::string, Directory> directories_;  // by host path
   std::set<std::string> files_;             // files whose directories are watched
-  bool watching_ = false;
+  [[maybe_unused]] bool watching_ = false;
   uint64_t era_ = 0;
 };
 

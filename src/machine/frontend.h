@@ -3,6 +3,7 @@
 // it: a window, or a headless script runner. Nothing else in the core knows
 // which front-end it runs on.
 #include <cstdint>
+#include <string_view>
 
 namespace mv {
 
@@ -26,6 +27,9 @@ class FrontEnd {
   // A step code was written to the communication area (for the trace and for
   // scripts that wait on it).
   virtual void step_code(uint16_t code) { (void)code; }
+  // The program asks for the picture file `name` to be shown (a front-end
+  // that tells the lesson in words knows from it what is on the screen).
+  virtual void picture_shown(std::string_view name) { (void)name; }
   // A character went through the video BIOS (teletype or write-character);
   // both front-ends copy these to standard error.
   virtual void bios_text(uint8_t cp866_char) { (void)cp866_char; }

@@ -151,6 +151,7 @@ int16_t SetDisplayType(int16_t type) {
 }
 
 int16_t PcxDisplay(const std::string& name, int x, int y, int page) {
+  machine().frontend->picture_shown(name);
   if (!kit.initialised || kit.selected < 0 || !kit.types[kit.selected].planar_ega)
     return pcxerr::kUnsupported;
   const DisplayType& display = kit.types[kit.selected];

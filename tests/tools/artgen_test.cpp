@@ -477,18 +477,25 @@ TEST(ArtgenCatalogue, MissingAndFuzzyMessagesStayEnglishAndAreListed) {
   const mv::test::RunResult run =
       Artgen({"--lang", "xx", "--po", (dir / "po").string(), (dir / "out").string()});
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_NE(run.err.find("xx: 119 messages are not translated"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("xx: 148 messages are not translated"), std::string::npos) << run.err;
   for (const char* listed :
        {"\"The Living Pond\"", "\"Exit\"", "\"Pike\"", "\"Perch\" (board label)"})
     EXPECT_NE(run.err.find(std::string("\n  ") + listed + "\n"), std::string::npos) << listed;
   EXPECT_EQ(run.err.find("\"Take\""), std::string::npos) << run.err;
   EXPECT_EQ(mv::test::ReadFile(dir / "out" / "title.txt"), "The Living Pond\n");
 
+  // The set's words are the catalogue's, where it has them: a changed entry
+  // reaches the described screen with the pictures.
+  const std::string words = mv::test::ReadFile(dir / "out" / "texts.txt");
+  for (const char* line : {"ramka.pcx\ttake\tNimm\n", "ramka.pcx\tlabel1\tEsox\n",
+                           "h1.pcx\tname\tPike\n", "*\tlanguage\txx\n", "*\tsay-selected\t{item} selected\n"})
+    EXPECT_NE(words.find(line), std::string::npos) << line;
+
   // Only the board, which shows both translations, differs from English.
   const fs::path english = GeneratedSets::Dir("en");
   for (const fs::directory_entry& entry : fs::directory_iterator(dir / "out")) {
     const std::string name = entry.path().filename().string();
-    if (name == "title.txt") continue;
+    if (name == "title.txt" || name == "texts.txt") continue;
     const bool same = mv::test::ReadFile(entry.path()) == mv::test::ReadFile(english / name);
     EXPECT_EQ(same, name != "ramka.pcx") << name;
   }

@@ -231,6 +231,27 @@ const Damage kDamages[] = {
     {"no run-length encoding",
      [](const fs::path& set) { PatchByte(set / "esk2.pcx", 2, 0); },
      {"esk2.pcx: encoding (header byte 2) is 0, expected 1"}},
+    // The roach's name in the band under the pike, nearer the pike; the
+    // barrel's beside nothing of its own; a box that is no box.
+    {"board names that read as another item's",
+     [](const fs::path& set) {
+       std::string texts = mv::test::ReadFile(set / "texts.txt");
+       const auto move = [&](const std::string& key, const std::string& box) {
+         const std::string line = "ramka.pcx\t" + key + "\t";
+         const size_t at = texts.find(line);
+         ASSERT_NE(at, std::string::npos) << key;
+         texts.replace(at + line.size(), texts.find('\n', at) - at - line.size(), box);
+       };
+       move("label4-box", "76 122 115 135");
+       move("label10-box", "20 300 60 310");
+       move("label7-box", "20 300");
+       mv::test::WriteFile(set / "texts.txt", texts);
+     },
+     {"ramka.pcx: the name of item 4 (\"Roach\") from (76, 122) to (115, 135): it stands nearer "
+      "item 1 than its own",
+      "ramka.pcx: the name of item 10 (\"Chemicals\") from (20, 300) to (60, 310): it stands "
+      "neither above, below nor beside its item",
+      "texts.txt: ramka.pcx label7-box is \"20 300\", expected four numbers x1 y1 x2 y2"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, DamagedSet, testing::ValuesIn(kDamages),
@@ -289,7 +310,10 @@ TEST(PicturesRoundTrip, ExportThenImportGivesTheSameFiles) {
       EXPECT_EQ(mv::test::ReadFile(back / name), mv::test::ReadFile(picture)) << name;
       ++compared;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(back), fs::directory_iterator()), compared);
+    // The set's words go along both ways.
+    EXPECT_EQ(mv::test::ReadFile(png / "texts.txt"), mv::test::ReadFile(set / "texts.txt"));
+    EXPECT_EQ(mv::test::ReadFile(back / "texts.txt"), mv::test::ReadFile(set / "texts.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(back), fs::directory_iterator()), compared + 1);
   }
 }
 

@@ -330,6 +330,8 @@ async function moduleFiles(frame) {
       if (edition === '2004') assert.ok(files['MORVANEL.ds'].equals(before['MORVANEL.ds']), 'the snapshot from the first computer');
       const calls = await tab.evaluate('calls');
       assert.ok(calls.some((c) => /GetValue$/.test(c.name) && /entry$/.test(c.args[0]) && c.result === 'resume'), 'entry resume read');
+      // Offered again at the next launch, though nothing changed.
+      assert.deepStrictEqual(sets(calls, edition === '1.2' ? 'cmi.core.exit' : 'cmi.exit'), ['suspend'], edition + ': exit on resume');
       for (const c of calls) assert.strictEqual(c.error, '0', JSON.stringify(c));
       await browser.send('Target.closeTarget', { targetId: tab.targetId });
     }

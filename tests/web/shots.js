@@ -52,7 +52,8 @@ function readPng(file) {
 }
 
 // Runs the native program headless on script (shot lines name bare files)
-// and returns the shots by name, the exit status and the module's files.
+// and returns the shots by name, the exit status, the module's files, the
+// trace and the announcements.
 // filesDir, when given, holds files to start the module's directory with.
 function nativeRun(binary, picturesDir, script, tail = [], filesDir = null) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'morvanel-native-'));
@@ -61,15 +62,17 @@ function nativeRun(binary, picturesDir, script, tail = [], filesDir = null) {
   if (filesDir) for (const name of fs.readdirSync(filesDir)) fs.copyFileSync(path.join(filesDir, name), path.join(moduleDir, name));
   fs.writeFileSync(path.join(dir, 'script.txt'), script);
   const r = spawnSync(binary, ['--headless', '--script', 'script.txt', '--trace', 'trace.txt',
-    '--chdir', picturesDir, '--module-dir', moduleDir, '--', ...tail], { cwd: dir, encoding: 'utf8' });
+    '--say', 'say.txt', '--chdir', picturesDir, '--module-dir', moduleDir, '--', ...tail], { cwd: dir, encoding: 'utf8' });
   const shots = {};
   for (const name of fs.readdirSync(dir)) if (name.endsWith('.png')) shots[name.slice(0, -4)] = readPng(path.join(dir, name));
   const files = {};
   for (const name of fs.readdirSync(moduleDir)) files[name] = fs.readFileSync(path.join(moduleDir, name));
   if (r.error) throw r.error;
   const trace = fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8');
+  // What a screen reader was told, one announcement a line.
+  const said = fs.readFileSync(path.join(dir, 'say.txt'), 'utf8').split('\n').filter((l) => l);
   fs.rmSync(dir, { recursive: true, force: true });
-  return { status: r.status, stderr: r.stderr, shots, files, trace };
+  return { status: r.status, stderr: r.stderr, shots, files, trace, said };
 }
 
 // Differences between the canvas and a native shot, outside the driver's

@@ -14,6 +14,7 @@
 #include "catalogue.h"
 #include "pcx_writer.h"
 #include "pictures.h"
+#include "texts_file.h"
 
 #ifndef ARTGEN_FONT_DIR
 #define ARTGEN_FONT_DIR "/usr/share/consolefonts"
@@ -41,7 +42,8 @@ constexpr const char* kUsage =
     "using the console fonts in DIR (default " ARTGEN_FONT_DIR
     ").\n"
     "Also writes title.txt there: the lesson's name, for the window's title, and\n"
-    "items.txt: the ten items' names, one a line.\n";
+    "items.txt: the ten items' names, one a line, and texts.txt: every word of\n"
+    "every picture, for the described screen.\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "artgen: %s\n", problem.c_str());
@@ -121,6 +123,9 @@ int main(int argc, char** argv) {
     std::ofstream title(dir / "title.txt", std::ios::binary);
     title << texts.lesson_name << '\n';
     if (!title.flush()) throw std::runtime_error("cannot write " + (dir / "title.txt").string());
+    std::ofstream words(dir / "texts.txt", std::ios::binary);
+    words << TextsFile(texts, BoardLabelBoxes(texts, fonts));
+    if (!words.flush()) throw std::runtime_error("cannot write " + (dir / "texts.txt").string());
     // The items' names, one a line, for reports that name what a learner chose.
     std::ofstream items(dir / "items.txt", std::ios::binary);
     for (const ItemText& item : texts.items) items << item.name << '\n';

@@ -7,6 +7,7 @@
 
 #include "appearances.h"
 #include "canvas.h"
+#include "label_rule.h"
 #include "organisms.h"
 #include "palette.h"
 
@@ -123,7 +124,7 @@ constexpr std::array<LabelPlace, kItemCount> kLabelPlaces = {{
     {{262, 126, 322, 153}, LabelAlign::kTop, true},      // under the pike's tail
     {{323, 118, 401, 145}, LabelAlign::kTop, true},      // under the perch's head
     {{499, 109, 616, 122}, LabelAlign::kTop, true},      // under the crucian carp
-    {{27, 126, 164, 145}, LabelAlign::kBottom, true},    // over the roach
+    {{27, 127, 164, 146}, LabelAlign::kBottom, true},    // over the roach, close to it
     {{182, 222, 266, 243}, LabelAlign::kTop, true},      // under the daphnia
     {{267, 246, 393, 294}, LabelAlign::kTop, true},      // under the crayfish
     {{525, 259, 631, 272}, LabelAlign::kTop, true},      // under the reeds
@@ -132,20 +133,45 @@ constexpr std::array<LabelPlace, kItemCount> kLabelPlaces = {{
     {{526, 275, 631, 295}, LabelAlign::kBottom, false},  // right of the barrel
 }};
 
-void DrawBoardLabels(Picture& screen, const Texts& texts, const Fonts& fonts) {
+// Each name's box as it is set: the width of its widest line, its lines' height.
+std::array<Rect, kItemCount> LabelBoxes(const Texts& texts, const Fonts& fonts) {
   const TextStyle style{&fonts.bold14, kWhite};
+  std::array<Rect, kItemCount> boxes{};
   for (int k = 0; k < kItemCount; ++k) {
     const LabelPlace& place = kLabelPlaces[size_t(k)];
     const std::string& label = texts.board_labels[size_t(k)];
-    const int lines = int(WrapText(style, label, place.box.width()).size());
-    const int height = lines * LineHeight(style);
+    const std::vector<std::u32string> lines = WrapText(style, label, place.box.width());
+    const int height = int(lines.size()) * LineHeight(style);
     if (height > place.box.height())
       throw TextError(label, "the name does not fit beside its item");
+    int width = 0;
+    for (const std::u32string& line : lines) width = std::max(width, TextWidth(style, line));
     int y = place.box.y1;
     if (place.align == LabelAlign::kMiddle) y += (place.box.height() - height) / 2;
     if (place.align == LabelAlign::kBottom) y = place.box.y2 + 1 - height;
-    DrawParagraph(screen, style, place.box.x1, y, place.box.width(), height, label, 0,
-                  place.centred);
+    const int x = place.centred ? place.box.x1 + (place.box.width() - width) / 2 : place.box.x1;
+    boxes[size_t(k)] = {x, y, x + width - 1, y + height - 1};
+    // A name nearer another item, or away from its own, reads as the other's.
+    std::array<labels::Box, kItemCount> items{};
+    for (int i = 1; i <= kItemCount; ++i) {
+      const ItemPlace p = PlaceOf(i);
+      items[size_t(i - 1)] = {p.x, p.y, p.x + p.width - 1, p.y + p.height - 1};
+    }
+    const Rect& b = boxes[size_t(k)];
+    const std::string problem = labels::LabelProblem(items, k + 1, {b.x1, b.y1, b.x2, b.y2});
+    if (!problem.empty()) throw TextError(label, "the name is misplaced on the board: " + problem);
+  }
+  return boxes;
+}
+
+void DrawBoardLabels(Picture& screen, const Texts& texts, const Fonts& fonts) {
+  const TextStyle style{&fonts.bold14, kWhite};
+  const std::array<Rect, kItemCount> boxes = LabelBoxes(texts, fonts);
+  for (int k = 0; k < kItemCount; ++k) {
+    const LabelPlace& place = kLabelPlaces[size_t(k)];
+    const Rect& box = boxes[size_t(k)];
+    DrawParagraph(screen, style, box.x1, box.y1, box.width(), box.height(),
+                  texts.board_labels[size_t(k)], 0, place.centred);
   }
 }
 
@@ -391,6 +417,10 @@ std::string SourceOf(const Texts& texts, const std::string& text) {
 }
 
 }  // namespace
+
+std::array<Rect, kItemCount> BoardLabelBoxes(const Texts& texts, const Fonts& fonts) {
+  return LabelBoxes(texts, fonts);
+}
 
 std::vector<NamedPicture> BuildPictureSet(const Texts& texts, const Fonts& fonts) {
   std::vector<NamedPicture> set;

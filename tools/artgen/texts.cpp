@@ -154,6 +154,7 @@ Texts EnglishTexts() {
        // TRANSLATORS: one click here ends the lesson and closes its window.
        {N_("Right button or Esc"), N_("end the lesson and close it")}},
   };
+  t.spoken = EnglishSpokenTexts();
   ForEachText(t, [&](std::string& text, const char*) { t.source_of.emplace(text, text); });
   return t;
 }

@@ -45,6 +45,13 @@ struct StripText {
   KeyLine second;  // right button or Esc
 };
 
+// A text no picture shows: for the described screen beside the picture and
+// its announcements, keyed as the front-ends ask for it ("say-selected").
+struct SpokenText {
+  std::string key;
+  std::string text;
+};
+
 struct Texts {
   std::string lesson_name;
   std::string lesson_subtitle;
@@ -62,6 +69,7 @@ struct Texts {
   std::vector<CaptionText> captions;
   std::vector<VerdictText> verdicts;
   std::vector<StripText> strips;
+  std::vector<SpokenText> spoken;
   // The language's code ("en", "uk") and, for each text as it is drawn, the
   // English message it came from, so that a fault can name the message.
   std::string language = "en";
@@ -73,6 +81,8 @@ inline constexpr const char* kBoardLabelContext = "board label";
 
 // The source texts.
 Texts EnglishTexts();
+// The spoken ones among them (spoken_texts.cpp).
+std::vector<SpokenText> EnglishSpokenTexts();
 
 // Calls visit(text, context) for every message of the set, in one fixed order;
 // context is "" or kBoardLabelContext.
@@ -96,6 +106,7 @@ void ForEachText(Texts& t, Visit&& visit) {
     for (std::string* text : {&strip.note, &strip.first.keys, &strip.first.action,
                               &strip.second.keys, &strip.second.action})
       visit(*text, "");
+  for (SpokenText& spoken : t.spoken) visit(spoken.text, "");
 }
 
 }  // namespace mv::artgen

@@ -1,14 +1,20 @@
 #include "check.h"
 
+#include <array>
 #include <cstdio>
 #include <map>
 
 #include "catalogue.h"
+#include "frontend/interactive/description.h"
+#include "label_rule.h"
 #include "ega_palette.h"
 #include "picture_io.h"
 
 namespace mv::pictures {
 namespace {
+
+using interactive::kSetTextsFile;
+using interactive::SetTexts;
 
 // The colour the lesson paints over an item and its frame; the board is of
 // that colour wherever an item or its frame can be.
@@ -66,6 +72,7 @@ class SetChecker {
     }
     for (int item = 1; item <= 10; ++item) CheckSprite(item);
     CheckFrames();
+    CheckLabels();
     return problems_;
   }
 
@@ -229,6 +236,37 @@ class SetChecker {
                 At(place.x - kFramePx, place.y - kFramePx) + " to " +
                 At(place.x + place.width - 1 + kFramePx, place.y + place.height - 1 + kFramePx) +
                 More(wrong));
+    }
+  }
+
+  // Where a set says its board names stand (artgen writes it in texts.txt),
+  // each must read as its own item's.
+  void CheckLabels() {
+    const SetTexts texts = SetTexts::Read((dir_ / kSetTextsFile).string());
+    std::array<labels::Box, 10> items{};
+    for (int item = 1; item <= 10; ++item) {
+      const ItemPlace p = PlaceOfItem(item);
+      items[size_t(item - 1)] = {p.x, p.y, p.x + p.width - 1, p.y + p.height - 1};
+    }
+    for (int item = 1; item <= 10; ++item) {
+      const std::string key = "label" + std::to_string(item);
+      const std::string& where = texts.get("ramka.pcx", key + "-box");
+      if (where.empty()) continue;
+      labels::Box box;
+      char tail = 0;
+      if (std::sscanf(where.c_str(), "%d %d %d %d %c", &box.x1, &box.y1, &box.x2, &box.y2, &tail) != 4 ||
+          box.x1 > box.x2 || box.y1 > box.y2) {
+        Problem(std::string(kSetTextsFile) + ": ramka.pcx " + key + "-box is \"" + where +
+                "\", expected four numbers x1 y1 x2 y2");
+        continue;
+      }
+      const std::string problem = labels::LabelProblem(items, item, box);
+      if (problem.empty()) continue;
+      Problem("ramka.pcx: the name of item " + std::to_string(item) + " (\"" +
+              texts.get("ramka.pcx", key) + "\") from " + At(box.x1, box.y1) + " to " +
+              At(box.x2, box.y2) + ": " + problem +
+              "; a name reads as the nearest item's, so it goes directly below its item, or "
+              "above it where the board has no room (" + std::string(kSetTextsFile) + " says where)");
     }
   }
 

@@ -15,6 +15,8 @@ constexpr size_t kManyColours = 256;
 }  // namespace
 namespace {
 
+constexpr const char* kTextsFile = "texts.txt";
+
 // A colour the lesson can show: one palette colour, or two in a checkerboard
 // (the first where x + y is even), which the eye sees as their mean. A mix
 // of far-apart colours shows its pattern: it costs more, so that of two
@@ -133,6 +135,16 @@ std::vector<std::string> ImportFile(const fs::path& in, const fs::path& out,
   return {};
 }
 
+// The set's words travel with its pictures, so that a replaced picture keeps
+// its words, or gets new ones, only on purpose.
+void CarryTexts(const fs::path& from, const fs::path& to, std::vector<std::string>& problems) {
+  std::error_code error;
+  const fs::path texts = from / kTextsFile;
+  if (!fs::is_regular_file(texts, error)) return;
+  fs::copy_file(texts, to / kTextsFile, fs::copy_options::overwrite_existing, error);
+  if (error) problems.push_back((to / kTextsFile).string() + ": cannot be written (" + error.message() + ")");
+}
+
 }  // namespace
 
 std::vector<std::string> ToLessonPicture(const RgbaPicture& png, const std::string& name,
@@ -213,6 +225,7 @@ std::vector<std::string> Import(const fs::path& in, const fs::path& out,
   fs::create_directories(out, error);
   if (error) return {out.string() + ": cannot be made (" + error.message() + ")"};
   std::vector<std::string> problems;
+  CarryTexts(in, out, problems);
   for (const auto& [key, files] : by_name) {
     if (files.size() > 1) {
       std::string names;
@@ -252,6 +265,7 @@ std::vector<std::string> Export(const fs::path& dir, const fs::path& out, Done* 
   }
   if (!written && problems.empty()) problems.push_back(dir.string() + ": no PCX pictures");
   if (done) done->written += written;
+  CarryTexts(dir, out, problems);
   return problems;
 }
 

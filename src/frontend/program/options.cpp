@@ -29,6 +29,7 @@ constexpr OptionInfo kOptions[] = {
     {"--version", Kind::kFlag, &FrontEndOptions::version},
     {"--script", Kind::kText, nullptr, &FrontEndOptions::script_path},
     {"--trace", Kind::kText, nullptr, &FrontEndOptions::trace_path},
+    {"--say", Kind::kText, nullptr, &FrontEndOptions::say_path},
     {"--comm-area", Kind::kText, nullptr, &FrontEndOptions::comm_area_path},
     {"--module-dir", Kind::kText, nullptr, &FrontEndOptions::module_dir},
     {"--chdir", Kind::kText, nullptr, &FrontEndOptions::chdir},
@@ -182,6 +183,8 @@ Front-end options:
                       from --script
   --script FILE       the input script of a headless run (see below)
   --trace FILE        write every step code, speaker change and the exit code
+  --say FILE          write what a screen reader is told as the lesson goes on,
+                      one announcement a line, in the picture set's language
   --comm-area FILE    share the communication area 0040:00F0-00FF through a
                       16-byte file (offset 0: exit code, offset 2: step code)
   --module-dir DIR    where the module's own files (.v, .nv, .dtf, .ds) live,

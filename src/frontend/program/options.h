@@ -12,6 +12,7 @@ struct FrontEndOptions {
   bool headless = false;
   std::string script_path;     // --script FILE
   std::string trace_path;      // --trace FILE
+  std::string say_path;        // --say FILE
   std::string comm_area_path;  // --comm-area FILE
   std::string module_dir;      // --module-dir DIR
   std::string chdir;           // --chdir DIR

@@ -12,6 +12,8 @@
 #include <sys/auxv.h>
 #endif
 
+#include "frontend/interactive/controls.h"
+#include "frontend/interactive/description.h"
 #include "frontend/headless/headless.h"
 #include "frontend/interactive/messages.h"
 #include "frontend/headless/script.h"
@@ -41,8 +43,10 @@ constexpr int kExitInternalError = 70;
 // the trace and the copy of BIOS text to standard error are the program's.
 class FrontEndTap : public FrontEnd {
  public:
-  FrontEndTap(FrontEnd& inner, Machine& machine, Trace* trace, ConsoleText& console)
-      : inner_(inner), machine_(machine), trace_(trace), console_(console) {}
+  FrontEndTap(FrontEnd& inner, Machine& machine, Trace* trace, ConsoleText& console,
+              interactive::Describer* say = nullptr, std::ostream* say_to = nullptr)
+      : inner_(inner), machine_(machine), trace_(trace), console_(console), say_(say),
+        say_to_(say_to) {}
 
   // A stop asked for from outside ends the run as closing the window does.
   void pump() override {
@@ -55,6 +59,10 @@ class FrontEndTap : public FrontEnd {
   void tone(uint32_t hz) override {
     if (trace_) trace_->sound(hz);
     inner_.tone(hz);
+    if (say_ && hz > 0) {
+      say_->tracker().on_tone();
+      say();
+    }
   }
   void silence() override {
     if (trace_) trace_->nosound();
@@ -63,17 +71,36 @@ class FrontEndTap : public FrontEnd {
   void step_code(uint16_t code) override {
     if (trace_) trace_->step(code);
     inner_.step_code(code);
+    if (say_) {
+      say_->tracker().on_step(code);
+      if (code == 0x0A37) say_->tracker().set_scene_total(interactive::ScenesToPresent());
+      say();
+    }
   }
   void bios_text(uint8_t cp866_char) override {
     console_.put(cp866_char);
     inner_.bios_text(cp866_char);
   }
+  void picture_shown(std::string_view name) override {
+    inner_.picture_shown(name);
+    if (say_) {
+      say_->tracker().on_picture(name);
+      say();
+    }
+  }
 
  private:
+  void say() {
+    for (const std::string& line : say_->take_announcements()) *say_to_ << line << '\n';
+    say_to_->flush();
+  }
+
   FrontEnd& inner_;
   Machine& machine_;
   Trace* trace_;
   ConsoleText& console_;
+  interactive::Describer* say_;
+  std::ostream* say_to_;
 };
 
 // Leaves the machine without a front-end before the front-end goes away.
@@ -287,6 +314,11 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     trace.emplace(trace_file->stream());
   }
   Trace* const tracing = trace ? &*trace : nullptr;
+  std::optional<OutputFile> say_file;
+  if (!options.say_path.empty() && say_file.emplace().open(options.say_path))
+    return Fail("cannot write the announcements " + options.say_path);
+  std::optional<interactive::Describer> describer;
+  if (say_file) describer.emplace((dirs.current_dir / interactive::kSetTextsFile).string());
 
   CommAreaFile comm_area;
   if (!options.comm_area_path.empty()) {
@@ -321,13 +353,16 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   host_files::RemoveLeftReplacements(dirs.module_dir);
   if (comm_area.bytes()) machine.memory.attach_comm_area(comm_area.bytes());
 
-  FrontEndTap tap(*frontend, machine, tracing, console);
+  FrontEndTap tap(*frontend, machine, tracing, console, describer ? &*describer : nullptr,
+                  say_file ? &say_file->stream() : nullptr);
   FrontEndAttachment attachment(machine, tap);
 
   const int status = RunToItsEnd(machine, module_main, console, tracing);
   if (StopRequested() && !StopReason().empty()) Fail(StopReason());
   if (trace_file && trace_file->is_open() && trace_file->commit())
     return Fail("cannot write the trace " + options.trace_path);
+  if (say_file && say_file->is_open() && say_file->commit())
+    return Fail("cannot write the announcements " + options.say_path);
   return status;
 }
 

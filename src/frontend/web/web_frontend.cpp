@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/interactive/controls.h"
+#include "frontend/interactive/description.h"
 #include "frontend/interactive/input_sequencing.h"
 #include "frontend/interactive/interactive_loop.h"
 #include "frontend/interactive/shown_screen.h"
@@ -41,6 +43,7 @@ EM_JS(void, mv_page_step, (int code), { morvanelPage.step(code); });
 EM_JS(void, mv_page_files_closed, (), { morvanelPage.filesClosed(); });
 EM_JS(void, mv_page_toggle_fullscreen, (), { morvanelPage.toggleFullscreen(); });
 EM_JS(void, mv_page_ended, (int status), { morvanelPage.ended(status); });
+EM_JS(void, mv_page_describe, (const char* json), { morvanelPage.describe(UTF8ToString(json)); });
 EM_JS(void, mv_page_verdict, (int sbr, int kilka, int chosen, int seventh, const char* res), {
   morvanelPage.verdict({sbr : sbr, kilka : kilka, chosen : chosen, seventh : seventh,
                         res : UTF8ToString(res)});
@@ -74,6 +77,9 @@ enum PageEventKind : int32_t {
   kFocus = 6,
   kBlur = 7,
   kStop = 8,  // another tab takes the lesson over
+  // A place of the described screen was pressed (detail: 1 to 9); its
+  // pointer move and click follow as ordinary events.
+  kPlacePressed = 9,
 };
 enum PageModifier : int32_t {
   kShift = 1,
@@ -106,11 +112,24 @@ class WebFrontEnd final : public interactive::InteractiveFrontEnd {
 
   uint64_t now_ms() override { return uint64_t(clock_ms()); }
   void present() override { show_frame(); }
-  void tone(uint32_t hz) override { mv_page_tone(int(hz)); }
+  void tone(uint32_t hz) override {
+    mv_page_tone(int(hz));
+    if (hz > 0) {
+      describer_.tracker().on_tone();
+      describe();
+    }
+  }
   void silence() override { mv_page_silence(); }
   void step_code(uint16_t code) override {
     mv_page_step(code);
     if (code == kVerdictStep) report_verdict();
+    describer_.tracker().on_step(code);
+    if (code == kPresentationBegins) describer_.tracker().set_scene_total(interactive::ScenesToPresent());
+    describe();
+  }
+  void picture_shown(std::string_view name) override {
+    describer_.tracker().on_picture(name);
+    describe();
   }
 
  private:
@@ -132,6 +151,12 @@ class WebFrontEnd final : public interactive::InteractiveFrontEnd {
   void key_down(int usage, int32_t modifiers, uint32_t t);
   void follow_program_moves();
   void note_closed_files();
+  // Tells the page what the screen shows, when that changed.
+  void describe() {
+    const std::string json = describer_.json_if_changed();
+    if (!json.empty()) mv_page_describe(json.c_str());
+  }
+  static constexpr uint16_t kPresentationBegins = 0x0A37;
   void report_verdict();
 
   bool frame_wanted() const { return shown_state() != presented_; }
@@ -139,6 +164,8 @@ class WebFrontEnd final : public interactive::InteractiveFrontEnd {
   void yield_if_busy_too_long();
 
   interactive::MachineInput input_;
+  // The set's words are beside its pictures, in the directory the lesson starts in.
+  interactive::Describer describer_{(machine_.dos.current_dir / interactive::kSetTextsFile).string()};
 
   std::vector<uint8_t> rgb_ = std::vector<uint8_t>(kScreenRgbBytes);
   std::vector<uint8_t> rgba_ = std::vector<uint8_t>(kScreenPixels * 4, 0xFF);
@@ -205,6 +232,9 @@ void WebFrontEnd::translate(const PageEvent& event, std::string_view code) {
       break;
     case kFocus:
       sequencer_.push(HostEvent::FocusGained(t));
+      break;
+    case kPlacePressed:
+      describer_.tracker().note_place_pressed(event.detail);
       break;
     case kBlur:
       focus_lost(t);
