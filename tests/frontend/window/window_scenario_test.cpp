@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/interactive/controls.h"
 #include "lesson/lesson_pictures.h"
 #include "support/x_session.h"
 
@@ -998,6 +999,67 @@ TEST_F(WindowScenario, ASecondStartBesideAHostedRunWaitsAndSigtermEndsItsNotice)
   EXPECT_NE(ReadFile(dir_ / "second.err").find("is locked by another run"), std::string::npos);
   ASSERT_TRUE(AskWindowToClose(std::stoul(window_)));
   EXPECT_EQ(Finish(), 255);
+}
+
+// Tab and Shift+Tab take the pointer from control to control of the screen
+// shown, and Space presses there: the pike opened and taken with a Tab each,
+// carried to the second of the pond's places and let go there (the Space
+// that lets go is still down when the pond looks, so it keeps the pike too),
+// then on the board a Tab to the first item left and Shift+Tab back round to
+// the last control, Exit, which ends the lesson. Keys typed one after another
+// wait for each other, so none waits for the screen here.
+TEST_F(WindowScenario, TabAndShiftTabTakeThePointerFromControlToControl) {
+  const fs::path pictures = fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
+  if (!fs::exists(pictures / "A-2.pcx")) GTEST_SKIP() << "no picture set at " << pictures;
+  const auto play = [this]() -> std::string {
+    fs::remove(dir_ / "comm");
+    pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--scale", std::to_string(kScale), "--comm-area",
+                  (dir_ / "comm").string(), "--trace", (dir_ / "trace.txt").string(),
+                  "--module-dir", dir_.string(), "--", "save"},
+                 dir_ / "out.txt", dir_ / "err.txt");
+    window_ = FindWindow(pid_);
+    if (window_.empty() || !WaitStep(0x0C09)) return "no title";
+    X("key Return");
+    if (!WaitStep(0x0E13)) return "no board";
+    // Board: the pike, the first item. Its dialog: Take, the first button.
+    X("key --delay 40 Tab space");
+    if (!WaitStep(0x151F, 5s)) return "the pike not opened";
+    X("key --delay 40 Tab space");
+    if (!WaitStep(0x1524, 5s)) return "the pike not taken";
+    X("key --delay 40 Tab Tab space Tab shift+Tab space");
+    std::optional<int> status;
+    if (WaitUntil([&] { return Exited(); }, 10s)) status = Finish();
+    if (!status) {
+      AskWindowToClose(std::stoul(window_));
+      Finish();
+      return "not ended by Exit";
+    }
+    if (status != 0) return "ended with " + std::to_string(*status);
+    return {};
+  };
+  std::string failure;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    failure = play();
+    if (failure.empty()) break;
+    std::fprintf(stderr, "attempt %d: %s; trying again\n", attempt, failure.c_str());
+    if (pid_ > 0) Finish(1ms);
+  }
+  ASSERT_EQ(failure, "");
+  const std::vector<uint16_t> codes = StepCodes(ReadTrace(dir_ / "trace.txt"));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x1918), 1) << "the pike kept";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0E1C), 0) << "nothing put back";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x1523), 1) << "one Take";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x1328), 0) << "no Back";
+  EXPECT_EQ(codes.end()[-1], 0x0828) << "left by the board's Exit";
+  // Where the pike was let go: the second place of its drag range, as the
+  // shared list of controls puts it.
+  const interactive::Point place = interactive::PlaceCorner(1, 2);
+  const std::string block = ReadFile(dir_ / "MORVANEL.ds");
+  ASSERT_EQ(block.size(), 8846u);
+  const auto word = [&](size_t at) { return int16_t(uint8_t(block[at]) | uint8_t(block[at + 1]) << 8); };
+  constexpr size_t kPikeXF = 8470, kPikeYF = 8490;  // XF[1] and YF[1] in the lesson's block
+  EXPECT_EQ(word(kPikeXF), place.x);
+  EXPECT_EQ(word(kPikeYF), place.y);
 }
 
 // The window bears the lesson's name in the language of the set it shows.
