@@ -652,7 +652,8 @@
     let message = 'page not loaded';
     if (location.protocol === 'file:') message = 'page file';
     else if (window.origin === 'null') message = 'page sandboxed';
-    else if (/morvanel\.data/.test(String(reason))) message = 'page no pictures';
+    // The picture sets are the packages of data files.
+    else if (/\.data\b/.test(String(reason))) message = 'page no pictures';
     notice.show(message, { lang: lessonLanguage(), detail: String(reason) });
   }
   // Errors while loading, also of the page's own files (seen while they capture).
@@ -684,6 +685,8 @@
   window.addEventListener('message', onEarlyMessage);
   Promise.all([readSettings(), runtime]).then(() => {
     runtimeUp = true;
+    // What failed on the way did not keep the lesson from loading.
+    if (loadFailureTold) notice.hide();
     return openStore();
   }).then(() => {
     window.removeEventListener('message', onEarlyMessage);

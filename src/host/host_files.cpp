@@ -4,13 +4,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -58,20 +58,58 @@ int CreateExclusive(const fs::path& path, int& fd) {
   return fd < 0 ? Fail(fd) : 0;
 }
 
+namespace {
+
+// A replacement's name: ".morvanel~" + the target's name + "~" + the
+// process id + "~" + twelve hex digits drawn at random. No person writes
+// such a name, and no other program makes one.
+constexpr std::string_view kReplacementPrefix = ".morvanel~";
+constexpr size_t kRandomDigits = 12;
+
+std::string RandomDigits() {
+  std::random_device device;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digits;
+  while (digits.size() < kRandomDigits) {
+    const unsigned drawn = device();
+    for (int shift = 0; shift < 32 && digits.size() < kRandomDigits; shift += 4)
+      digits += kHex[(drawn >> shift) & 15];
+  }
+  return digits;
+}
+
+// The process id in a name that CreateReplacement made; 0 for any other name.
+long ReplacementMaker(std::string_view name) {
+  if (!name.starts_with(kReplacementPrefix)) return 0;
+  name.remove_prefix(kReplacementPrefix.size());
+  const size_t random_at = name.rfind('~');
+  if (random_at == std::string_view::npos || name.size() - random_at - 1 != kRandomDigits) return 0;
+  if (name.find_first_not_of("0123456789abcdef", random_at + 1) != std::string_view::npos) return 0;
+  const std::string_view rest = name.substr(0, random_at);
+  const size_t pid_at = rest.rfind('~');
+  if (pid_at == std::string_view::npos || pid_at == 0 || pid_at + 1 == rest.size()) return 0;
+  const std::string_view pid = rest.substr(pid_at + 1);
+  if (pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  return std::strtol(std::string(pid).c_str(), nullptr, 10);
+}
+
+}  // namespace
+
 int CreateReplacement(const fs::path& target, fs::path& temp, int& fd) {
-  static std::atomic<unsigned> serial{0};
   struct stat existing {};
   const bool has_target = lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string stem =
+      std::string(kReplacementPrefix) + target.filename().string() + "~" + std::to_string(getpid());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string suffix = std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" +
-                               std::to_string(uint64_t(tick) % 100000);
-    temp = target.parent_path() / ("." + target.filename().string() + "." + suffix);
+    temp = target.parent_path() / (stem + "~" + RandomDigits());
     fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) break;
     if (errno != EEXIST) return Fail(fd);
   }
   if (fd < 0) return EEXIST;
+  // Held while the file is open: a run clearing what killed runs left passes
+  // over it even from where this process's id means nothing.
+  flock(fd, LOCK_EX | LOCK_NB);
   if (has_target && fchmod(fd, existing.st_mode & 07777) != 0) {
     const int err = Fail(fd);
     ::unlink(temp.c_str());
@@ -188,23 +226,17 @@ bool ForEachName(const fs::path& dir,
 }
 
 void RemoveLeftReplacements(const fs::path& dir) {
-  ForEachName(dir, [&dir](std::string_view entry, unsigned char) {
-    // ".NAME.PID-SERIAL-TICK"
-    const std::string name(entry);
-    const size_t dot = name.rfind('.');
-    if (name.size() < 2 || name[0] != '.' || dot == 0 || dot == std::string::npos) return true;
-    const std::string suffix = name.substr(dot + 1);
-    const size_t first_dash = suffix.find('-');
-    const size_t second_dash = suffix.find('-', first_dash + 1);
-    if (first_dash == std::string::npos || second_dash == std::string::npos ||
-        suffix.find_first_not_of("0123456789-") != std::string::npos ||
-        suffix.find('-', second_dash + 1) != std::string::npos || first_dash == 0 ||
-        second_dash == first_dash + 1 || second_dash + 1 == suffix.size())
-      return true;
-    const long pid = std::strtol(suffix.c_str(), nullptr, 10);
+  ForEachName(dir, [&dir](std::string_view name, unsigned char) {
+    const long pid = ReplacementMaker(name);
     if (pid <= 0 || pid == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH) return true;
-    const fs::path left = dir / name;
-    if (RegularOrAbsent(left)) ::unlink(left.c_str());
+    const fs::path left = dir / std::string(name);
+    const int fd = ::open(left.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return true;
+    struct stat info {};
+    // Only a regular file of ours that no live writer holds.
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(left.c_str());
+    ::close(fd);
     return true;
   });
 }

@@ -32,7 +32,8 @@ int CreateExclusive(const std::filesystem::path& path, int& fd);
 
 // A new empty file, for reading and writing, in the directory of target, to
 // take its place later: with the permissions of target when it exists, else
-// those of any new file. Its name begins with a dot and target's name.
+// those of any new file. Its name holds target's name and the process id
+// behind a prefix of this program's own; the file is locked while open.
 int CreateReplacement(const std::filesystem::path& target, std::filesystem::path& temp, int& fd);
 
 // True when a replacement could not be made for want of permission in the
@@ -70,9 +71,10 @@ int WriteAll(int fd, const void* data, size_t size);
 bool ForEachName(const std::filesystem::path& dir,
                  const std::function<bool(std::string_view name, unsigned char type)>& visit);
 
-// Removes what replacements a process that is gone left in dir: each is a
-// file named as CreateReplacement names them, made by a process id no
-// process has now (a run killed half-way through a write).
+// Removes what replacements a process that is gone left in dir (a run killed
+// half-way through a write): regular files named as CreateReplacement names
+// them, by a process id no process has now, which nobody holds locked.
+// Nothing else is touched, whatever its name.
 void RemoveLeftReplacements(const std::filesystem::path& dir);
 
 // Gives up a replacement: closes fd and removes temp.

@@ -31,6 +31,9 @@ void InstallStopSignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  // A write past the file-size limit then fails with EFBIG, which the
+  // writer reports, instead of ending the run with its replacement left.
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void RequestStop(const char* reason) {

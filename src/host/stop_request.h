@@ -9,9 +9,10 @@
 namespace mv {
 
 // Makes SIGINT, SIGTERM and SIGHUP request the stop instead of killing the
-// process, and ignores SIGPIPE, so that a closed standard error makes writes
-// fail quietly instead of ending the run. Once per process, before any
-// library that installs handlers of its own (SDL leaves these alone then).
+// process, and ignores SIGPIPE and SIGXFSZ, so that a closed standard error
+// or a file-size limit makes writes fail instead of ending the run. Once per
+// process, before any library that installs handlers of its own (SDL leaves
+// these alone then).
 void InstallStopSignals();
 
 // Asks for the end of the run; safe to call from any thread. The reason, when

@@ -139,6 +139,12 @@ bool MarkedReadOnly(const fs::file_status& st) {
   return fs::exists(st) && (st.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
+// A directory marked read-only takes no new file, though a file already in
+// it that may be written is written where it is.
+bool TakesNoNewFile(const fs::path& file) {
+  return MarkedReadOnly(StatusOf(file.parent_path()));
+}
+
 int MissingFileError(const fs::path& p) {
   return IsDirectory(p.parent_path()) ? doserr::kFileNotFound : doserr::kPathNotFound;
 }
@@ -198,6 +204,9 @@ struct Dos::OpenFile {
   // The size the open saw, until the handle is used for anything else: asked
   // at once, it is the size now.
   std::optional<uint64_t> size_at_open;
+  // A change was lost (a write or a cut failed or fell short): the
+  // replacement is dropped at the close and the file keeps its old bytes.
+  bool failed = false;
 
   ~OpenFile() {
     if (stream) std::fclose(stream);
@@ -214,6 +223,10 @@ struct Dos::OpenFile {
   // Moves the handle onto a copy of the file before its first change.
   int prepare_change() {
     if (!replacement.empty() || in_place) return doserr::kOk;
+    if (TakesNoNewFile(path)) {
+      in_place = true;
+      return doserr::kOk;
+    }
     int fd = -1;
     fs::path temp;
     if (int err = host_files::CreateReplacement(path, temp, fd)) {
@@ -237,13 +250,20 @@ struct Dos::OpenFile {
     last = Direction::kNone;
     return doserr::kOk;
   }
-  // Closes the handle; a replacement takes the file's place.
+  // Closes the handle; a replacement takes the file's place, unless a change
+  // to it was lost (that failure was told when it happened).
   int finish() {
     std::FILE* done = stream;
     stream = nullptr;
     if (replacement.empty()) return std::fclose(done) == 0 ? doserr::kOk : doserr::kWriteFault;
     const fs::path temp = std::move(replacement);
     replacement.clear();
+    if (failed) {
+      std::fclose(done);
+      std::error_code ec;
+      fs::remove(temp, ec);
+      return doserr::kOk;
+    }
     std::fflush(done);
     const int err = host_files::ReplaceWith(fileno(done), temp, path);
     std::fclose(done);
@@ -406,7 +426,7 @@ int Dos::create_checks(std::string_view name, fs::path& path) {
   fs::path parent = path.parent_path();
   fs::file_status parent_st = StatusOf(parent);
   if (!fs::is_directory(parent_st)) return doserr::kPathNotFound;
-  if (MarkedReadOnly(parent_st)) return doserr::kAccessDenied;
+  if (MarkedReadOnly(parent_st) && !fs::exists(own)) return doserr::kAccessDenied;
   return doserr::kOk;
 }
 
@@ -416,7 +436,8 @@ int Dos::create(std::string_view name, uint16_t& handle) {
   if (int err = create_checks(name, path)) return err;
   int fd = -1;
   fs::path temp;
-  if (int err = host_files::CreateReplacement(path, temp, fd)) {
+  const int err = TakesNoNewFile(path) ? EACCES : host_files::CreateReplacement(path, temp, fd);
+  if (err) {
     // A file that may be written where no file may be made is emptied in place.
     if (!host_files::NoRoomForReplacement(err) || !fs::exists(StatusOf(path)))
       return DosErrorFromErrno(err, doserr::kAccessDenied);
@@ -442,8 +463,9 @@ int Dos::create(std::string_view name, uint16_t& handle) {
 int Dos::create_new(std::string_view name, uint16_t& handle) {
   handle = 0;
   fs::path path;
+  std::error_code ec;
   if (int err = create_checks(name, path))
-    return fs::exists(fs::symlink_status(path)) ? doserr::kFileExists : err;
+    return fs::exists(fs::symlink_status(path, ec)) ? doserr::kFileExists : err;
   int fd = -1;
   if (int err = host_files::CreateExclusive(path, fd))
     return err == EEXIST ? doserr::kFileExists : DosErrorFromErrno(err, doserr::kAccessDenied);
@@ -502,6 +524,7 @@ int Dos::write(uint16_t handle, const void* buffer, uint32_t count, uint32_t& do
   errno = 0;
   done = uint32_t(std::fwrite(buffer, 1, count, f->stream));
   if (done == count) return doserr::kOk;
+  f->failed = true;
   int err = errno;
   std::clearerr(f->stream);
   return IsDiskFull(err) ? doserr::kOk : doserr::kWriteFault;
@@ -558,7 +581,10 @@ int Dos::truncate(uint16_t handle) {
   if (int err = f->prepare_change()) return err;
   std::error_code ec;
   fs::resize_file(f->in_place ? f->path : f->replacement, uintmax_t(here), ec);
-  if (ec) return DosErrorFromErrno(ec.value(), doserr::kAccessDenied);
+  if (ec) {
+    f->failed = true;
+    return DosErrorFromErrno(ec.value(), doserr::kAccessDenied);
+  }
   std::fseek(f->stream, here, SEEK_SET);
   f->last = OpenFile::Direction::kNone;
   return doserr::kOk;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -232,10 +233,17 @@ __attribute__((target("avx2"))) void GraphicsRgbAvx2(const PagePlanes& plane,
 }
 #endif
 
+#ifdef MORVANEL_RENDER_AVX2
+// Whether graphics pages render 32 bytes at a time now.
+bool& RenderAvx2InUse() {
+  static bool in_use = CpuHasAvx2();
+  return in_use;
+}
+#endif
+
 // The part of a page, rendered across whole groups of byte columns.
 void RenderGraphicsRgb(const PagePlanes& plane, const std::array<uint8_t, 16>& palette,
-                       uint8_t plane_enable, const ScreenPart& part, bool vector_units,
-                       uint8_t* rgb) {
+                       uint8_t plane_enable, const ScreenPart& part, uint8_t* rgb) {
   if (part.empty()) return;
   // The colour plane enable register masks the index; folding it into the
   // colour tables keeps it out of the pixel loop.
@@ -243,10 +251,7 @@ void RenderGraphicsRgb(const PagePlanes& plane, const std::array<uint8_t, 16>& p
   for (int i = 0; i < 16; ++i) colours[i] = Ega::rgb_of(palette[i] & 0x3F);
   const uint8_t enable = plane_enable & 0x0F;
 #ifdef MORVANEL_RENDER_AVX2
-  static const bool has_avx2 = CpuHasAvx2();
-  if (has_avx2 && vector_units) return GraphicsRgbAvx2(plane, colours, enable, part, rgb);
-#else
-  (void)vector_units;
+  if (RenderAvx2InUse()) return GraphicsRgbAvx2(plane, colours, enable, part, rgb);
 #endif
   std::array<uint64_t, 256> pair_rgb{};
   for (int pair = 0; pair < 256; ++pair)
@@ -354,6 +359,22 @@ ScreenPart WholeScreen() {
 
 }  // namespace
 
+std::vector<std::string> ScreenRenderers() {
+  std::vector<std::string> names;
+  if (CpuHasAvx2()) names.push_back("avx2");
+  names.push_back("plain");
+  return names;
+}
+
+bool UseScreenRenderer(const std::string& name) {
+  const std::vector<std::string> names = ScreenRenderers();
+  if (std::find(names.begin(), names.end(), name) == names.end()) return false;
+#ifdef MORVANEL_RENDER_AVX2
+  RenderAvx2InUse() = name == "avx2";
+#endif
+  return true;
+}
+
 void RenderTextIndices(const Ega& ega, uint8_t* indices) {
   constexpr uint64_t kEveryByte = 0x0101010101010101ull;
   for (int row = 0; row < kRows; ++row) {
@@ -374,7 +395,7 @@ void RenderScreen(const Machine& m, uint8_t* rgb) {
   static const ScreenPart kWhole = WholeScreen();
   if (m.ega.graphics_mode)
     RenderGraphicsRgb(ShownPage(m.ega).plane, m.ega.palette, m.ega.attr.color_plane_enable, kWhole,
-                      true, rgb);
+                      rgb);
   else
     RenderTextRgb(ShownCells(m.ega), m.ega.palette, kWhole, rgb);
 }
@@ -442,7 +463,7 @@ void ScreenRenderer::render_again(uint8_t* rgb, const ScreenPart& part) const {
   if (!rendered_ || part.empty()) return;
   if (graphics_)
     RenderGraphicsRgb({page_[0].data(), page_[1].data(), page_[2].data(), page_[3].data()},
-                      palette_, enable_, part, vector_units_, rgb);
+                      palette_, enable_, part, rgb);
   else
     RenderTextRgb(text_, palette_, part, rgb);
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace mv {
 
@@ -60,15 +62,20 @@ struct ScreenPart {
   }
 };
 
+// The ways this host can render a graphics page ("avx2", 32 bytes at a time,
+// where the processor has it; "plain" everywhere), the one rendering uses
+// first; for tests that check each.
+std::vector<std::string> ScreenRenderers();
+// Makes rendering go the named way; false, and nothing changed, for a way
+// this host lacks.
+bool UseScreenRenderer(const std::string& name);
+
 // Keeps an RGB frame of the screen (as RenderScreen draws it) up to date by
 // rendering again only where the screen changed: the shown page plane by
 // plane, or the text screen cell by cell, is compared with a copy of what was
 // rendered last; a new mode, palette or plane mask renders everything.
 class ScreenRenderer {
  public:
-  // vector_units: whether the AVX2 loop may be used where the host has it.
-  explicit ScreenRenderer(bool vector_units = true) : vector_units_(vector_units) {}
-
   // Brings rgb (kScreenRgbBytes, as the calls before left it; anything at the
   // first call) up to the machine's screen and adds where it changed to change,
   // to the pixel.
@@ -81,7 +88,6 @@ class ScreenRenderer {
   static constexpr size_t kPageBytes = size_t(kScreenHeight) * 80;
   static constexpr size_t kTextBytes = 80 * 25 * 2;
 
-  bool vector_units_;
   bool rendered_ = false;
   bool graphics_ = false;
   uint8_t enable_ = 0;

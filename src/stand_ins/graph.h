@@ -4,6 +4,7 @@
 // inclusive, relative to the viewport.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mv {
 
@@ -93,10 +94,13 @@ void PutImage(int x, int y, const void* buffer, int mode);
 // PutImage(colour, kOrPut), with the same result, in one pass when the two
 // images are the same size.
 void PutSprite(int x, int y, const void* colour, const void* mask);
-// Images and bars go 32 bytes at a time where the processor can (the
-// default); tests turn that off to check the word-wide code as well. Answers
-// whether the wide code is in use now.
-bool UseWideImageKernels(bool wanted);
+// The ways this host can draw images and bars ("avx2", 32 bytes at a time,
+// where the processor has it; "plain", a word at a time, everywhere), the
+// one they use first; for tests that check each.
+std::vector<std::string> GraphRowKernels();
+// Makes images and bars draw the named way; false, and nothing changed, for
+// a way this host lacks.
+bool UseGraphRowKernel(const std::string& name);
 
 void GetViewSettings(ViewPortType& view);
 // Screen corners; later coordinates are relative to (x1, y1). Corners off the

@@ -69,17 +69,6 @@ int16_t draw_kept(PictureCache& cache, const Header& h, const DisplayType& displ
   });
 }
 
-// Whether the picture kept is the named file as it is on disk now, known
-// without a file-system call.
-bool kept_is_current(PictureCache& cache, const std::string& name) {
-  const DecodedPicture& kept = cache.last;
-  const Dos& dos = machine().dos;
-  // The display reads the file through a handle of its own; with none left
-  // it would fail, so it must be tried.
-  return kept.watched && kept.name == name && kept.directory == dos.current_dir &&
-         dos.open_handles() < Dos::kMaxOpenFiles && cache.watch->unchanged();
-}
-
 // Starts watching the file a name means before it is read; the host file it
 // watches, or none. Where a name lay is kept while its directory stays
 // watched and unchanged. Watching begins at the second display: a picture

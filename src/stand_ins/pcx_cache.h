@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/file_watch.h"
+#include "machine/machine.h"
 #include "stand_ins/pcx_display.h"
 
 namespace mv::pcx {
@@ -58,7 +59,14 @@ int16_t draw_kept(PictureCache& cache, const Header& h, const DisplayType& displ
 
 // Whether the picture kept is the named file as it is on disk now, known
 // without a file-system call.
-bool kept_is_current(PictureCache& cache, const std::string& name);
+inline bool kept_is_current(PictureCache& cache, const std::string& name) {
+  const DecodedPicture& kept = cache.last;
+  const Dos& dos = machine().dos;
+  // The display reads the file through a handle of its own; with none left
+  // it would fail, so it must be tried.
+  return kept.watched && kept.name == name && kept.directory == dos.current_dir &&
+         dos.open_handles() < Dos::kMaxOpenFiles && cache.watch->unchanged();
+}
 
 // Starts watching the file a name means before it is read; the host file it
 // watches, or none.

@@ -1,8 +1,8 @@
 // RenderScreen in graphics mode against the colours worked out pixel by pixel,
 // over random video memory, palettes, plane masks and shown pages (one that
 // wraps past the end of the planes too): every pixel of every frame, by
-// whichever inner loop this host runs. A frame kept up to date by
-// ScreenRenderer, by either inner loop, after each of many small changes.
+// every inner loop this host has. A frame kept up to date by ScreenRenderer, by
+// each inner loop, after each of many small changes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,34 +34,43 @@ std::vector<uint8_t> Expected(const Ega& ega) {
   return rgb;
 }
 
-TEST(ScreenRgb, EveryPixelIsItsIndexThroughTheMaskAndThePalette) {
+// Each test renders every way this host can; the first is put back after.
+class ScreenRgb : public ::testing::Test {
+ protected:
+  void TearDown() override { UseScreenRenderer(ScreenRenderers().front()); }
+};
+
+TEST_F(ScreenRgb, EveryPixelIsItsIndexThroughTheMaskAndThePalette) {
   std::mt19937 random(20261220);
   Machine m;
   m.video_bios.set_mode(VideoBios::kModeEgaHi);
-  for (const uint16_t start : {0x0000, 0x8000, 0x1234, 0xFFF0}) {
-    SCOPED_TRACE(start);
-    for (auto& plane : m.ega.planes)
-      for (uint8_t& b : plane) b = uint8_t(random());
-    for (uint8_t& value : m.ega.palette) value = uint8_t(random() & 0x3F);
-    m.ega.attr.color_plane_enable = start == 0 ? 0x0F : uint8_t(random() & 0x0F);
-    m.ega.crtc.start_address = start;
-    std::vector<uint8_t> rgb(kScreenRgbBytes);
-    RenderScreen(m, rgb.data());
-    EXPECT_TRUE(rgb == Expected(m.ega));
-  }
+  for (const std::string& way : ScreenRenderers())
+    for (const uint16_t start : {0x0000, 0x8000, 0x1234, 0xFFF0}) {
+      SCOPED_TRACE(way + ", start " + std::to_string(start));
+      ASSERT_TRUE(UseScreenRenderer(way));
+      for (auto& plane : m.ega.planes)
+        for (uint8_t& b : plane) b = uint8_t(random());
+      for (uint8_t& value : m.ega.palette) value = uint8_t(random() & 0x3F);
+      m.ega.attr.color_plane_enable = start == 0 ? 0x0F : uint8_t(random() & 0x0F);
+      m.ega.crtc.start_address = start;
+      std::vector<uint8_t> rgb(kScreenRgbBytes);
+      RenderScreen(m, rgb.data());
+      EXPECT_TRUE(rgb == Expected(m.ega));
+    }
 }
 
-TEST(ScreenRgb, AKeptFrameRenderedWhereItChangedIsTheWholeFrameAndSaysWhere) {
+TEST_F(ScreenRgb, AKeptFrameRenderedWhereItChangedIsTheWholeFrameAndSaysWhere) {
   std::mt19937 random(20261221);
-  for (const bool vector_units : {true, false}) {
+  for (const std::string& way : ScreenRenderers()) {
+    ASSERT_TRUE(UseScreenRenderer(way));
     for (const uint16_t start : {0x0000, 0xFFF0}) {
-      SCOPED_TRACE(std::to_string(start) + (vector_units ? ", vector" : ", plain"));
+      SCOPED_TRACE(way + ", start " + std::to_string(start));
       Machine m;
       m.video_bios.set_mode(VideoBios::kModeEgaHi);
       m.ega.crtc.start_address = start;
       for (auto& plane : m.ega.planes)
         for (uint8_t& b : plane) b = uint8_t(random());
-      ScreenRenderer renderer(vector_units);
+      ScreenRenderer renderer;
       std::vector<uint8_t> kept(kScreenRgbBytes);
       ScreenPart change;
       renderer.render(m, kept.data(), change);

@@ -99,12 +99,11 @@ TEST_F(FaultTest, AReadOnlyModuleDirectoryEndsWithRunTimeError5AndKeepsItsFiles)
   const Case cases[] = {
       // The variables file cannot be created: the lesson never starts.
       {"empty", {}, {}, {"sound 1000", "nosound", "exit 5"}, 5},
-      // The host's files are read and imported; the export cannot create the
-      // exchange file and ends the exit procedure at once, before the word is written.
-      {"with the host's files",
-       {{"MORVANEL.v", VarRecord("FA")},
-        {"MORVANEL.nv", "N\r\n"},
-        {"MORVANEL.dtf", Pair("FA", "7")}},
+      // The host's catalogues are read; the export cannot create the exchange
+      // file and ends the exit procedure at once, before the word is written.
+      // (A writable exchange file there would be written in place.)
+      {"with the host's catalogues",
+       {{"MORVANEL.v", VarRecord("FA")}, {"MORVANEL.nv", "N\r\n"}},
        {"DIFF", "save"},
        {"exit 5"},
        0},
@@ -224,6 +223,8 @@ class FullDiskTest : public FaultTest {
 TEST_F(FullDiskTest, TheExportEndsWithRunTimeError101AndTheSaveIsSkippedSilently) {
   WriteFile(module_dir / "MORVANEL.v", VarRecord("FA") + VarRecord("QAQ"));
   WriteFile(module_dir / "MORVANEL.nv", "");
+  const std::string old_exchange = Pair("FA", "7") + Pair("QAQ", "3");
+  WriteFile(module_dir / "MORVANEL.dtf", old_exchange);
   FillDisk();
   const auto before = FilesUnder(module_dir);
 
@@ -238,18 +239,45 @@ TEST_F(FullDiskTest, TheExportEndsWithRunTimeError101AndTheSaveIsSkippedSilently
   EXPECT_EQ(after, before);
 
   // With DIFF the export's first line does not fit: the program ends at
-  // once, neither saving nor writing the word.
+  // once, neither saving nor writing the word, and the host's exchange file
+  // stays as it was.
   r = Run({"DIFF", "save"});
   EXPECT_EQ(r.exit_status, 101) << r.err;
   EXPECT_NE(r.err.find("Runtime error 101 at"), std::string::npos) << r.err;
   EXPECT_EQ(TraceLines(), (std::vector<std::string>{"exit 101"}));
   EXPECT_EQ(HostExitWord(), 0);
   after = FilesUnder(module_dir);
-  EXPECT_EQ(after["MORVANEL.dtf"], "");
   EXPECT_EQ(after["MORVANEL.ds"], "");
-  after.erase("MORVANEL.dtf");
   after.erase("MORVANEL.ds");
-  EXPECT_EQ(after, before) << "the variables file, the names and the filler are untouched";
+  EXPECT_EQ(after, before) << "the exchange file, the catalogues and the filler are untouched";
+}
+
+// The disk fills half-way through a long export, and again through the save.
+TEST_F(FullDiskTest, AnExportOrASaveCutShortLeavesTheOldFileWhole) {
+  std::string variables, old_exchange;
+  for (int i = 0; i < 240; ++i) variables += VarRecord(i % 2 ? "FA" : "QAQ");
+  WriteFile(module_dir / "MORVANEL.v", variables);
+  WriteFile(module_dir / "MORVANEL.nv", "");
+  old_exchange = Pair("FA", "7") + Pair("QAQ", "3");
+  WriteFile(module_dir / "MORVANEL.dtf", old_exchange);
+  const std::string old_snapshot(100, 's');
+  WriteFile(module_dir / "MORVANEL.ds", old_snapshot);
+  // One page left: the export needs more.
+  WriteFile(module_dir / "spare", std::string(4096, 'x'));
+  FillDisk();
+  fs::remove(module_dir / "spare");
+  const auto before = FilesUnder(module_dir);
+
+  RunResult r = Run({"DIFF", "save"});
+  EXPECT_EQ(r.exit_status, 101) << r.err;
+  EXPECT_EQ(TraceLines(), (std::vector<std::string>{"exit 101"}));
+  EXPECT_EQ(FilesUnder(module_dir), before) << "a piece of the export took the file's place";
+
+  // The save alone: 8,846 bytes do not fit either; silent, as snapshot errors are.
+  r = Run({"save"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(TraceLines(), (std::vector<std::string>{"exit 0"}));
+  EXPECT_EQ(FilesUnder(module_dir), before) << "a piece of the snapshot took the file's place";
 }
 
 TEST_F(FaultTest, HostileExchangeFilesEndAsTheImportRulesSay) {
@@ -305,6 +333,26 @@ TEST_F(FaultTest, HostileExchangeFilesEndAsTheImportRulesSay) {
 
 // Ten thousand records and ten thousand pairs: every name is looked up among
 // all records, which must stay a walk of the list, not of the list per entry.
+// The longest waits a script may give cost no more than a short one, and
+// the run goes on exactly as without them.
+TEST_F(FaultTest, TheLongestWaitsCostWhatShortOnesDo) {
+  ASSERT_EQ(Run({}).exit_status, 0);
+  const auto plain = ReadTrace(dir / "trace.txt");
+  RunOptions options;
+  options.time_limit_s = 30;  // a guard, not a speed target
+  const RunResult r =
+      RunHeadless({"--trace", (dir / "trace.txt").string(), "--module-dir", module_dir.string(),
+                   "--chdir", work_dir.string()},
+                  "wait-step 0C09\nwait 4294967295\nwait 4294967295\nclick left 550 312\n",
+                  dir.path(), options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  std::vector<std::string> texts, plain_texts;
+  for (const TraceLine& t : ReadTrace(dir / "trace.txt")) texts.push_back(t.text);
+  for (const TraceLine& t : plain) plain_texts.push_back(t.text);
+  EXPECT_EQ(texts, plain_texts);
+}
+
 TEST_F(FaultTest, TenThousandRecordsWithTenThousandPairsAreImportedWhole) {
   const std::string names[] = {"FA", "QAQ", "E", "W", "K", "DF"};
   std::string variables, exchange;

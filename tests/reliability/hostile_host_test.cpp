@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -207,6 +209,14 @@ bool StraceWorks() {
   return OnPath("strace") && Shell("strace -f -o /dev/null true >/dev/null 2>&1");
 }
 
+// A program under strace with the arguments given (options first); the
+// leak checker will not run under a tracer.
+RunResult RunTraced(const std::vector<std::string>& args, const RunOptions& options) {
+  std::vector<std::string> all = {"ASAN_OPTIONS=detect_leaks=0", "strace"};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram("/usr/bin/env", all, options);
+}
+
 TEST_F(HostileHostTest, AKillAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole) {
   if (!StraceWorks()) GTEST_SKIP() << "needs strace, allowed to trace";
   const HostFiles host = ManyPairs(30);
@@ -266,15 +276,156 @@ TEST_F(HostileHostTest, AKillAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole) {
             (std::vector<std::string>{"MORVANEL.ds", "MORVANEL.dtf", "MORVANEL.nv", "MORVANEL.v"}));
 }
 
+// A write, sync or rename that fails (a full disk, a failing medium) ends as
+// the failure rules say, and the host's files are the old ones or the new
+// ones byte for byte, with nothing left beside them.
+TEST_F(HostileHostTest, AWriteErrorAtAnyWriteLeavesTheOldFilesOrTheNewOnesWhole) {
+  if (!StraceWorks()) GTEST_SKIP() << "needs strace, allowed to trace";
+  const HostFiles host = ManyPairs(30);
+  const std::string old_snapshot(9000, '\x5A');
+  auto lay_out = [&] {
+    WriteFile(module_dir / "MORVANEL.v", host.variables);
+    WriteFile(module_dir / "MORVANEL.nv", "N\r\n");
+    WriteFile(module_dir / "MORVANEL.dtf", host.exchange);
+    WriteFile(module_dir / "MORVANEL.ds", old_snapshot);
+  };
+  lay_out();
+  WriteFile(dir / "script.txt", kExitAtTitle);
+  auto run = [&](const std::string& inject) {
+    std::vector<std::string> args = {"-f", "-o", "/dev/null"};
+    if (!inject.empty()) args.insert(args.end(), {"-e", inject});
+    args.insert(args.end(), {MorvanelBinary().string(), "--headless", "--script",
+                             (dir / "script.txt").string()});
+    for (const std::string& a : Args({"DIFF", "save"})) args.push_back(a);
+    return RunTraced(args, RunOptions{dir.path(), 60});
+  };
+  ASSERT_EQ(run("").exit_status, 0);
+  const std::string new_exchange = Contents(module_dir / "MORVANEL.dtf");
+  const std::string new_snapshot = Contents(module_dir / "MORVANEL.ds");
+  ASSERT_NE(new_exchange, host.exchange);
+  const std::vector<std::string> own_files = {"MORVANEL.ds", "MORVANEL.dtf", "MORVANEL.nv",
+                                              "MORVANEL.v"};
+
+  for (const auto& [error, run_time_error] : {std::pair{"ENOSPC", 101}, {"EIO", 29}}) {
+    int export_failed = 0, save_failed = 0;
+    // True when the run went as if nothing had failed.
+    auto fail_at = [&](const std::string& call, int n) {
+      const std::string inject =
+          "inject=" + call + ":error=" + error + ":when=" + std::to_string(n);
+      SCOPED_TRACE(inject);
+      lay_out();
+      const RunResult r = run(inject);
+      const std::string exchange = Contents(module_dir / "MORVANEL.dtf");
+      const std::string snapshot = Contents(module_dir / "MORVANEL.ds");
+      EXPECT_TRUE(exchange == host.exchange || exchange == new_exchange) << exchange.size();
+      EXPECT_TRUE(snapshot == old_snapshot || snapshot == new_snapshot) << snapshot.size();
+      EXPECT_EQ(Contents(module_dir / "MORVANEL.v"), host.variables);
+      EXPECT_EQ(NamesIn(module_dir), own_files);
+      // In the sanitizer build the first writes are the sanitizers' own, at
+      // start, and a failed one ends the process their way.
+      if (r.err.find("SanitizerTool: CHECK failed") != std::string::npos) return false;
+      if (r.exit_status == run_time_error || (call != "write" && r.exit_status == 29)) {
+        // The export failed: the run ended in the exit procedure, before the save.
+        EXPECT_EQ(exchange, host.exchange);
+        EXPECT_EQ(snapshot, old_snapshot);
+        EXPECT_NE(r.err.find("Runtime error"), std::string::npos) << r.err;
+        ++export_failed;
+      } else if (r.exit_status == 2) {
+        EXPECT_NE(r.err.find("cannot write the trace"), std::string::npos) << r.err;
+      } else {
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(exchange, new_exchange);
+        if (snapshot == old_snapshot) ++save_failed;
+      }
+      return r.exit_status == 0 && exchange == new_exchange && snapshot == new_snapshot;
+    };
+    int writes = 1;
+    while (writes < 1000 && !fail_at("write", writes)) ++writes;
+    for (int n = 1; n <= 6; ++n) fail_at("fsync", n);
+    for (int n = 1; n <= 3; ++n) fail_at("rename", n);
+    SCOPED_TRACE(error);
+    EXPECT_GE(writes, 60);
+    EXPECT_GE(export_failed, 60) << "every line of the export is a write that may fail";
+    EXPECT_GE(save_failed, 1);
+  }
+}
+
+// A run clears what killed runs left, and nothing else: not a person's file
+// that happens to look like one, not one a live writer holds.
+TEST_F(HostileHostTest, OnlyReplacementsThatKilledRunsLeftAreCleared) {
+  const std::string gone = "99999999";  // above any process id the system gives
+  const std::string live = std::to_string(getpid());
+  const std::vector<std::string> kept = {
+      ".notes.2019-05-07",
+      ".budget.2020-12-31",
+      ".MORVANEL.dtf." + gone + "-1-2",
+      ".morvanel~MORVANEL.dtf~" + live + "~0123456789ab",  // its writer is alive
+      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789ac",  // held locked
+      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789a",   // not a name of ours
+      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789AD",  // nor this
+  };
+  const std::vector<std::string> cleared = {
+      ".morvanel~MORVANEL.dtf~" + gone + "~0123456789ae",
+      ".morvanel~a~b~" + gone + "~fedcba987654",
+  };
+  for (const std::string& name : kept) WriteFile(module_dir / name, name);
+  for (const std::string& name : cleared) WriteFile(module_dir / name, name);
+  const std::string link = ".morvanel~MORVANEL.ds~" + gone + "~0123456789af";
+  fs::create_symlink(outside / "target", module_dir / link);
+  WriteFile(outside / "target", "outside");
+  const int held = open((module_dir / kept[4]).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const RunResult r = Run({});
+  close(held);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  for (const std::string& name : kept) EXPECT_EQ(Contents(module_dir / name), name) << name;
+  for (const std::string& name : cleared) EXPECT_FALSE(fs::exists(module_dir / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(module_dir / link));
+  EXPECT_EQ(Contents(outside / "target"), "outside");
+}
+
+// A trace or a shot outside the module's directory: what killed runs leave
+// beside them is cleared by the next run that writes there.
+TEST_F(HostileHostTest, ReplacementsKilledRunsLeftBesideATraceOrAShotAreCleared) {
+  if (!StraceWorks()) GTEST_SKIP() << "needs strace, allowed to trace";
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  WriteFile(dir / "s.txt",
+            "wait-step 0C09\nshot " + (out / "shot.png").string() + "\nclick left 550 312\n");
+  auto run = [&](const std::string& inject) {
+    std::vector<std::string> args = {"-f", "-o", "/dev/null"};
+    if (!inject.empty()) args.insert(args.end(), {"-e", inject});
+    args.insert(args.end(), {MorvanelBinary().string(), "--headless", "--script",
+                             (dir / "s.txt").string(), "--trace", (out / "trace.txt").string(),
+                             "--module-dir", module_dir.string(), "--chdir", work_dir.string()});
+    return RunTraced(args, RunOptions{dir.path(), 60});
+  };
+  // The shot is synced first; each kill leaves the trace's replacement, the
+  // second also the shot's, and each run clears what the one before left.
+  auto left = [&] {
+    const std::vector<std::string> names = NamesIn(out);
+    return std::count_if(names.begin(), names.end(),
+                         [](const std::string& name) { return name[0] == '.'; });
+  };
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(run("inject=fsync:signal=KILL:when=" + std::to_string(n)).exit_status, -1);
+    EXPECT_GE(left(), 1) << "the kill left no replacement";
+    EXPECT_LE(left(), 2) << "replacements pile up";
+  }
+  ASSERT_EQ(run("").exit_status, 0);
+  EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"shot.png", "trace.txt"}));
+}
+
 TEST_F(HostileHostTest, AShotThatFailsLeavesTheFileItWasToReplace) {
   const std::string old_shot(3000, 'p');
   WriteFile(dir / "shot.png", old_shot);
   WriteFile(dir / "s.txt", "wait-step 0C09\nshot " + (dir / "shot.png").string() + "\n");
-  // Every write to a file fails as on a full disk; standard error is a pipe.
-  const RunResult failed = RunProgram(
-      "/bin/bash", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"",
-                    MorvanelBinary().string(), "--headless", "--script", (dir / "s.txt").string(),
-                    "--chdir", work_dir.string(), "--module-dir", module_dir.string()});
+  // Every write to a file fails as on a full disk (the limit's signal is the
+  // program's to ignore); standard error is a pipe.
+  const RunResult failed =
+      RunProgram("/bin/bash", {"-c", "ulimit -f 0; exec \"$0\" \"$@\"", MorvanelBinary().string(),
+                               "--headless", "--script", (dir / "s.txt").string(), "--chdir",
+                               work_dir.string(), "--module-dir", module_dir.string()});
   EXPECT_EQ(failed.exit_status, 2);
   EXPECT_NE(failed.err.find("cannot write " + (dir / "shot.png").string()), std::string::npos)
       << failed.err;
@@ -295,29 +446,63 @@ TEST_F(HostileHostTest, AShotThatFailsLeavesTheFileItWasToReplace) {
 }
 
 // A host may leave the module's files writable in a directory the learner
-// cannot add files to: no replacement can be made beside them, so they are
-// written in place.
+// cannot add files to, or one marked read-only: no replacement can be made
+// beside them, so they are written in place.
 TEST_F(HostileHostTest, WritableFilesInADirectoryThatTakesNoNewFileAreWrittenInPlace) {
   if (geteuid() != 0 || !OnPath("setpriv")) GTEST_SKIP() << "needs root and setpriv";
-  WriteFile(module_dir / "MORVANEL.v", VarRecord("FA"));
-  WriteFile(module_dir / "MORVANEL.nv", "");
-  WriteFile(module_dir / "MORVANEL.dtf", "FA\r\n7\r\n");
-  WriteFile(module_dir / "MORVANEL.ds", "");
-  for (const char* name : {"MORVANEL.v", "MORVANEL.nv", "MORVANEL.dtf", "MORVANEL.ds"})
-    fs::permissions(module_dir / name, fs::perms(0666), fs::perm_options::replace);
   fs::create_directories(dir / "out");
   fs::permissions(dir / "out", fs::perms::all, fs::perm_options::replace);
   fs::permissions(dir.path(), fs::perms(0755), fs::perm_options::replace);
   WriteFile(dir / "s.txt", kExitAtTitle);
-  const RunResult r = RunProgram(
-      "/usr/bin/setpriv",
-      {"--reuid=65534", "--regid=65534", "--clear-groups", MorvanelBinary().string(), "--headless",
-       "--script", (dir / "s.txt").string(), "--trace", (dir / "out" / "trace.txt").string(),
-       "--module-dir", module_dir.string(), "--chdir", work_dir.string(), "--", "DIFF", "save"});
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(Contents(module_dir / "MORVANEL.dtf"), "FA\r\n 7.0000000000E+00\r\n");
-  EXPECT_EQ(fs::file_size(module_dir / "MORVANEL.ds"), 8846u);
-  EXPECT_EQ(Contents(dir / "out" / "trace.txt").substr(0, 5), "1004\n");
+  struct Case {
+    const char* what;
+    bool as_nobody;
+    uid_t owner;
+    fs::perms directory;
+  };
+  const Case cases[] = {
+      {"a directory of root's, the run as nobody", true, 0, fs::perms(0755)},
+      {"a read-only directory of nobody's, the run as nobody", true, 65534, fs::perms(0555)},
+      {"a read-only directory, the run as root", false, 0, fs::perms(0555)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(module_dir, fs::perms(0755), fs::perm_options::replace);
+    fs::remove_all(module_dir);
+    fs::create_directories(module_dir);
+    WriteFile(module_dir / "MORVANEL.v", VarRecord("FA"));
+    WriteFile(module_dir / "MORVANEL.nv", "");
+    WriteFile(module_dir / "MORVANEL.dtf", "FA\r\n7\r\n");
+    WriteFile(module_dir / "MORVANEL.ds", "");
+    for (const char* name : {"MORVANEL.v", "MORVANEL.nv", "MORVANEL.dtf", "MORVANEL.ds"})
+      fs::permissions(module_dir / name, fs::perms(0666), fs::perm_options::replace);
+    ASSERT_EQ(chown(module_dir.c_str(), c.owner, c.owner), 0);
+    fs::permissions(module_dir, c.directory, fs::perm_options::replace);
+    std::vector<std::string> args = {MorvanelBinary().string(),
+                                     "--headless",
+                                     "--script",
+                                     (dir / "s.txt").string(),
+                                     "--trace",
+                                     (dir / "out" / "trace.txt").string(),
+                                     "--module-dir",
+                                     module_dir.string(),
+                                     "--chdir",
+                                     work_dir.string(),
+                                     "--",
+                                     "DIFF",
+                                     "save"};
+    if (c.as_nobody)
+      args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups"});
+    const RunResult r = c.as_nobody ? RunProgram("/usr/bin/setpriv", args)
+                                    : RunProgram(args.front(), {args.begin() + 1, args.end()});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(Contents(module_dir / "MORVANEL.dtf"), "FA\r\n 7.0000000000E+00\r\n");
+    EXPECT_EQ(fs::file_size(module_dir / "MORVANEL.ds"), 8846u);
+    EXPECT_EQ(NamesIn(module_dir), (std::vector<std::string>{"MORVANEL.ds", "MORVANEL.dtf",
+                                                             "MORVANEL.nv", "MORVANEL.v"}));
+    EXPECT_EQ(Contents(dir / "out" / "trace.txt").substr(0, 5), "1004\n");
+  }
+  fs::permissions(module_dir, fs::perms(0755), fs::perm_options::replace);
 }
 
 TEST_F(HostileHostTest, ATraceToStandardOutputIsWrittenThere) {
@@ -441,6 +626,47 @@ TEST_F(HostileHostTest, SignalsEndTheRunAsClosingTheWindowDoes) {
   }
 }
 
+// Whether the process has its own handler for the signal yet.
+bool Catches(pid_t pid, int signal_number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigCgt:"))
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1)) & 1;
+  return false;
+}
+
+// A script from a pipe that stays quiet: a stop still ends the run at once.
+TEST_F(HostileHostTest, SignalsEndARunWaitingOnAQuietScriptPipe) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    int script[2];
+    ASSERT_EQ(pipe(script), 0);
+    std::vector<std::string> args = {MorvanelBinary().string(), "--headless", "--script",
+                                     "/dev/stdin"};
+    for (const std::string& a : Args({"DIFF"})) args.push_back(a);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(script[0], 0);
+      close(script[0]);
+      close(script[1]);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(script[0]);
+    ASSERT_EQ(write(script[1], "wait-step 0C09\n", 15), 15);
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!Catches(pid, signal_number) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(10ms);
+    kill(pid, signal_number);
+    EXPECT_EQ(WaitExit(pid, 10s), std::optional<int>(255)) << "the run went on";
+    close(script[1]);
+    EXPECT_TRUE(fs::is_empty(module_dir)) << "the lesson began";
+  }
+}
+
 class WindowStopTest : public XSessionTest<WindowStopTest> {
  protected:
   static void SetUpTestSuite() { OpenSession({"Xvfb"}); }
@@ -511,6 +737,45 @@ TEST_F(HostileHostTest, AClosedStandardErrorDoesNotEndTheRun) {
   EXPECT_EQ(TraceEnd(), "exit 0");
 }
 
+// Started with standard descriptors closed: the files the run opens must
+// not take their numbers, or the lesson's message would land in one of them.
+TEST_F(HostileHostTest, ClosedStandardDescriptorsTakeNothingMeantForThem) {
+  WriteFile(module_dir / "MORVANEL.v", VarRecord("FA"));
+  WriteFile(dir / "s.txt", kExitAtTitle);
+  std::vector<std::string> args = {MorvanelBinary().string(), "--headless", "--script",
+                                   (dir / "s.txt").string()};
+  for (const std::string& a : Args({"DIFF"})) args.push_back(a);
+  auto run_with_closed = [&](const std::vector<int>& closed) {
+    // The unlisted name makes the runtime print its message.
+    WriteFile(module_dir / "MORVANEL.dtf", "NOPE\r\n1\r\n");
+    fs::remove(dir / "comm.bin");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (int fd : closed) close(fd);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(run_with_closed({}), 0);
+  const std::string comm = Contents(dir / "comm.bin");
+  const std::string trace = Contents(dir / "trace.txt");
+  ASSERT_EQ(comm.size(), 16u);
+  for (const std::vector<int>& closed : {std::vector<int>{0, 2}, std::vector<int>{0, 1, 2},
+                                         std::vector<int>{1}, std::vector<int>{2}}) {
+    SCOPED_TRACE(testing::PrintToString(closed));
+    EXPECT_EQ(run_with_closed(closed), 0);
+    EXPECT_EQ(Contents(dir / "comm.bin"), comm) << "step " << std::hex << Word(dir / "comm.bin", 2);
+    EXPECT_EQ(Contents(dir / "trace.txt"), trace);
+    EXPECT_EQ(Contents(module_dir / "MORVANEL.dtf"), "FA\r\n 0.0000000000E+00\r\n");
+  }
+}
+
 // --- names --------------------------------------------------------------------------
 
 TEST_F(HostileHostTest, ABackslashInTheModulesDirectoryIsPartOfItsName) {
@@ -523,6 +788,20 @@ TEST_F(HostileHostTest, ABackslashInTheModulesDirectoryIsPartOfItsName) {
   EXPECT_FALSE(fs::exists(dir / "a"));
 }
 
+// A module directory whose files' paths the system would not take: one
+// line and status 2 before anything is made.
+TEST_F(HostileHostTest, AModuleDirectoryPathTooLongForTheSystemIsRefused) {
+  fs::path deep = dir.path();
+  while (deep.native().size() < size_t(PATH_MAX) + 100) deep /= std::string(200, 'd');
+  const RunResult r = RunHeadless({"--module-dir", deep.string(), "--chdir", work_dir.string()},
+                                  kExitAtTitle, dir.path());
+  EXPECT_EQ(r.exit_status, 2);
+  const std::vector<std::string> lines = SplitLines(r.err);
+  ASSERT_EQ(lines.size(), 1u) << r.err;
+  EXPECT_TRUE(lines[0].starts_with("morvanel: --module-dir names a path of ")) << lines[0];
+  EXPECT_NE(lines[0].find("choose a shorter one"), std::string::npos) << lines[0];
+}
+
 TEST_F(HostileHostTest, TheTraceMayNotReplaceTheScript) {
   WriteFile(dir / "s.txt", kExitAtTitle);
   const RunResult r =
@@ -532,6 +811,70 @@ TEST_F(HostileHostTest, TheTraceMayNotReplaceTheScript) {
   EXPECT_NE(r.err.find("--trace names the script"), std::string::npos) << r.err;
   EXPECT_EQ(Contents(dir / "s.txt"), kExitAtTitle);
   EXPECT_TRUE(fs::is_empty(module_dir));
+}
+
+// What a run writes (the trace, a shot, the communication area) may not take
+// the place of what the lesson reads: each such name is refused before
+// anything is written.
+TEST_F(HostileHostTest, OutputsMayNotReplaceWhatTheLessonReads) {
+  const fs::path script = dir / "s.txt", exchange = module_dir / "MORVANEL.dtf",
+                 picture = work_dir / "a1.PCX", other = dir / "notes.bin";
+  const std::map<fs::path, std::string> inputs = {{exchange, "FA\r\n7\r\n"},
+                                                  {module_dir / "MORVANEL.v", VarRecord("FA")},
+                                                  {picture, std::string(500, 'p')},
+                                                  {other, std::string(100, 'n')}};
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string shot;  // a shot the script takes at the title, if any
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a shot of the script", {}, script.string(), "shot names the script"},
+      {"the trace in the exchange file",
+       {"--trace", exchange.string()},
+       "",
+       "--trace names the module's file " + exchange.string()},
+      {"the trace in a picture",
+       {"--trace", picture.string()},
+       "",
+       "--trace names the lesson's file " + picture.string()},
+      {"a shot in a picture",
+       {},
+       picture.string(),
+       "script line 2: shot names the lesson's file " + picture.string()},
+      {"the communication area in the script",
+       {"--comm-area", script.string()},
+       "",
+       "--comm-area names the script " + script.string()},
+      {"the communication area in the trace",
+       {"--trace", other.string(), "--comm-area", other.string()},
+       "",
+       "--comm-area names the trace " + other.string()},
+      {"the communication area in the exchange file",
+       {"--comm-area", exchange.string()},
+       "",
+       "--comm-area names the module's file " + exchange.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [path, bytes] : inputs) WriteFile(path, bytes);
+    const std::string script_text = "wait-step 0C09\n" +
+                                    (c.shot.empty() ? "" : "shot " + c.shot + "\n") +
+                                    "click left 550 312\n";
+    WriteFile(script, script_text);
+    std::vector<std::string> args = {"--headless",     "--script",          script.string(),
+                                     "--module-dir",   module_dir.string(), "--chdir",
+                                     work_dir.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--", "DIFF"});
+    const RunResult r = RunMorvanel(args);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(SplitLines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(Contents(script), script_text);
+    for (const auto& [path, bytes] : inputs) EXPECT_TRUE(Contents(path) == bytes) << path;
+  }
 }
 
 // The program copied into a directory of its own that nobody may write in.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "machine/machine.h"
@@ -85,19 +86,18 @@ class GraphTest : public ::testing::Test {
 
 // The drawing that has a 32-bytes-at-a-time form and a word-wide one: each
 // test runs on both.
-class GraphKernelsTest : public GraphTest, public ::testing::WithParamInterface<bool> {
+class GraphKernelsTest : public GraphTest, public ::testing::WithParamInterface<std::string> {
  protected:
   void SetUp() override {
     GraphTest::SetUp();
-    if (UseWideImageKernels(GetParam()) != GetParam())
-      GTEST_SKIP() << "this processor has no 32-byte kernels";
+    if (!UseGraphRowKernel(GetParam())) GTEST_SKIP() << "this processor has no " << GetParam();
   }
-  void TearDown() override { UseWideImageKernels(true); }
+  void TearDown() override { UseGraphRowKernel(GraphRowKernels().front()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Kernels, GraphKernelsTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Wide" : "WordWide";
+INSTANTIATE_TEST_SUITE_P(Kernels, GraphKernelsTest, ::testing::Values("avx2", "plain"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param == "avx2" ? "Avx2" : "Plain";
                          });
 
 TEST_F(GraphTest, InitGraphEntersModeWithDefaultsAndHoldsNoMemory) {

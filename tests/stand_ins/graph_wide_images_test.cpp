@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "machine/machine.h"
@@ -61,8 +62,8 @@ TEST(GraphWideImages, EveryModeAtEveryAlignmentCombinesEachPixelAndTouchesNothin
     int width, height;
   } const sizes[] = {{272, 72}, {257, 3}, {640, 2}, {33, 5}};
   // The 32-bytes-at-a-time kernels where the processor has them, and the word-wide ones.
-  for (const bool wide : {true, false}) {
-    if (UseWideImageKernels(wide) != wide) continue;
+  for (const std::string& way : GraphRowKernels()) {
+    ASSERT_TRUE(UseGraphRowKernel(way));
     for (const Size& size : sizes) {
       // The image is taken from page 0 and put on page 1.
       std::vector<uint8_t> image(ImageSize(0, 0, size.width - 1, size.height - 1));
@@ -72,9 +73,8 @@ TEST(GraphWideImages, EveryModeAtEveryAlignmentCombinesEachPixelAndTouchesNothin
            {gfx::kNormalPut, gfx::kXorPut, gfx::kOrPut, gfx::kAndPut, gfx::kNotPut}) {
         for (const int x : {0, 1, 5, 7, 8, 13, 639 - size.width, 640 - size.width / 2, -3, -70}) {
           for (const int y : {0, 200, 349 - size.height / 2}) {
-            SCOPED_TRACE(::testing::Message()
-                         << (wide ? "wide " : "word-wide ") << size.width << "x" << size.height
-                         << " mode " << put_mode << " at " << x << "," << y);
+            SCOPED_TRACE(::testing::Message() << way << " " << size.width << "x" << size.height
+                                              << " mode " << put_mode << " at " << x << "," << y);
             Planes expected = machine->ega.planes;
             for (int row = 0; row < size.height; ++row)
               for (int col = 0; col < size.width; ++col) {
@@ -93,7 +93,7 @@ TEST(GraphWideImages, EveryModeAtEveryAlignmentCombinesEachPixelAndTouchesNothin
       }
     }
   }
-  UseWideImageKernels(true);
+  UseGraphRowKernel(GraphRowKernels().front());
 }
 
 }  // namespace

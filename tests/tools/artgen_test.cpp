@@ -3,6 +3,7 @@
 // a decoder no one here wrote.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -569,6 +570,48 @@ TEST(ArtgenCommandLine, RefusesWhatItCannotDoAndWritesNothing) {
     EXPECT_FALSE(fs::exists(root / "out") && !fs::is_empty(root / "out")) << c.arguments;
   }
   fs::remove_all(root);
+}
+
+// A picture is put in its file's place whole: another name of the old file
+// keeps the old bytes, and a link or a pipe where a picture goes is refused
+// and left alone, at once.
+TEST(ArtgenCommandLine, ReplacesPicturesWholeAndLeavesLinksAndPipesAlone) {
+  mv::test::TempDir root;
+  const fs::path out = root / "out", outside = root / "outside";
+  enum class Kind { kHardLink, kLink, kPipe };
+  for (const Kind kind : {Kind::kHardLink, Kind::kLink, Kind::kPipe}) {
+    SCOPED_TRACE(kind == Kind::kHardLink ? "a second name"
+                 : kind == Kind::kLink   ? "a link"
+                                         : "a pipe");
+    fs::remove_all(out);
+    fs::remove_all(outside);
+    fs::create_directories(out);
+    fs::create_directories(outside);
+    const std::string old_bytes(3000, 'o');
+    mv::test::WriteFile(outside / "old.pcx", old_bytes);
+    const fs::path picture = out / "A-2.pcx";
+    if (kind == Kind::kHardLink)
+      fs::create_hard_link(outside / "old.pcx", picture);
+    else if (kind == Kind::kLink)
+      fs::create_symlink(outside / "old.pcx", picture);
+    else
+      ASSERT_EQ(mkfifo(picture.c_str(), 0644), 0);
+    const mv::test::RunResult run = mv::test::RunProgram(ARTGEN_BINARY, {out.string()}, {{}, 60});
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_TRUE(mv::test::ReadFile(outside / "old.pcx") == old_bytes);
+    if (kind == Kind::kHardLink) {
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_EQ(mv::test::ReadFile(picture).substr(0, 1), "\x0A") << "the new picture";
+      EXPECT_FALSE(fs::exists(out / "A-2.pcx.part"));
+      continue;
+    }
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.err.find("cannot write " + picture.string() + ": not a regular file"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(kind == Kind::kLink ? fs::is_symlink(picture)
+                                    : fs::is_fifo(fs::symlink_status(picture)));
+  }
 }
 
 // The encoder against pcxtoppm on the cases that trip encoders: runs longer

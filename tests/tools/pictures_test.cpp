@@ -3,6 +3,8 @@
 // program, and the command line.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +20,7 @@
 #include "check.h"
 #include "picture_io.h"
 #include "support/scenario.h"
+#include "support/x_session.h"
 
 namespace {
 
@@ -477,6 +480,186 @@ TEST(PicturesImport, RefusesWhatTheLessonCannotShowAndWritesNothing) {
   const mv::test::RunResult twin = RunPictures({"import", title, (work / "A-2.pcx").string()});
   EXPECT_EQ(twin.exit_status, 1);
   EXPECT_NE(twin.out.find("already holds a-2.PCX"), std::string::npos) << twin.out;
+  EXPECT_FALSE(fs::exists(work / "A-2.pcx"));
+}
+
+// A PNG of one colour, through libpng's own writer.
+void WriteSolidPng(const fs::path& path, int width, int height, uint32_t rgb) {
+  std::vector<uint8_t> pixels;
+  for (int i = 0; i < width * height; ++i)
+    pixels.insert(pixels.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = PNG_FORMAT_RGB;
+  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
+}
+
+bool StraceWorks() {
+  return mv::test::OnPath("strace") &&
+         mv::test::Shell("strace -f -o /dev/null true >/dev/null 2>&1");
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> NamesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// import replaces a picture whole or not at all: never through a link or a
+// file of the user's beside it, never half-written, never waiting on a pipe.
+TEST(PicturesImport, ReplacesThePictureWholeOrLeavesItAsItWas) {
+  mv::test::TempDir work;
+  const fs::path set = work / "set", outside = work / "outside";
+  fs::create_directories(set);
+  fs::create_directories(outside);
+  const fs::path target = set / "A-2.pcx", png = work / "title.png";
+  WriteSolidPng(png, 640, 350, 0x0000AA);
+  const std::string old_picture = mv::test::ReadFile(kSets / "en" / "A-2.pcx");
+  const std::string outside_bytes(5000, 'o');
+  const auto lay_out = [&] {
+    fs::remove_all(set);
+    fs::create_directories(set);
+    mv::test::WriteFile(target, old_picture);
+    mv::test::WriteFile(outside / "target", outside_bytes);
+  };
+  const auto import = [&](const std::string& strace = "") {
+    const std::string tool = std::string(MORVANEL_PICTURES_BINARY);
+    if (strace.empty()) return RunPictures({"import", png.string(), target.string()});
+    // The leak checker will not run under a tracer.
+    return mv::test::RunProgram(
+        "/usr/bin/env", {"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", "/dev/null", "-e",
+                         strace, tool, "import", png.string(), target.string()});
+  };
+
+  // What lies where the old tool put its replacement is the user's: left as it is.
+  lay_out();
+  fs::create_symlink(outside / "target", target.string() + ".part");
+  ASSERT_EQ(import().exit_status, 0);
+  EXPECT_TRUE(mv::test::ReadFile(outside / "target") == outside_bytes)
+      << "written through the link";
+  EXPECT_TRUE(fs::is_symlink(target.string() + ".part"));
+  EXPECT_EQ(Load(target).At(0, 0), 1) << "the new picture";
+  lay_out();
+  mv::test::WriteFile(target.string() + ".part", std::string("mine"));
+  ASSERT_EQ(import().exit_status, 0);
+  EXPECT_EQ(mv::test::ReadFile(target.string() + ".part"), "mine");
+  EXPECT_EQ(NamesIn(set), (std::vector<std::string>{"A-2.pcx", "A-2.pcx.part"}));
+
+  // A link or a pipe in the picture's place is refused at once and left alone.
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a link");
+    lay_out();
+    fs::remove(target);
+    if (pipe)
+      ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+    else
+      fs::create_symlink(outside / "target", target);
+    const mv::test::RunResult run = mv::test::RunProgram(
+        MORVANEL_PICTURES_BINARY, {"import", png.string(), target.string()}, {{}, 20});
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.out.find(target.string() + ": cannot be written"), std::string::npos) << run.out;
+    EXPECT_TRUE(pipe ? fs::is_fifo(fs::symlink_status(target)) : fs::is_symlink(target));
+    EXPECT_TRUE(mv::test::ReadFile(outside / "target") == outside_bytes);
+  }
+
+  if (!StraceWorks()) GTEST_SKIP() << "the rest needs strace, allowed to trace";
+  // The picture reaches the disk before it takes the old one's place: a
+  // failed sync is a failed write.
+  lay_out();
+  const mv::test::RunResult failed = import("inject=fsync:error=EIO:when=1");
+  EXPECT_EQ(failed.exit_status, 1) << failed.out << failed.err;
+  EXPECT_NE(failed.out.find(target.string() + ": cannot be written"), std::string::npos)
+      << failed.out;
+  EXPECT_TRUE(mv::test::ReadFile(target) == old_picture);
+  EXPECT_EQ(NamesIn(set), std::vector<std::string>{"A-2.pcx"});
+  // A kill leaves the old picture and a replacement, which the next import clears.
+  for (const char* kill : {"inject=fsync:signal=KILL:when=1", "inject=rename:signal=KILL:when=1"}) {
+    SCOPED_TRACE(kill);
+    lay_out();
+    EXPECT_EQ(import(kill).exit_status, -1);
+    EXPECT_TRUE(mv::test::ReadFile(target) == old_picture);
+    EXPECT_EQ(NamesIn(set).size(), 2u) << "a replacement left beside the picture";
+    ASSERT_EQ(import().exit_status, 0);
+    EXPECT_EQ(NamesIn(set), std::vector<std::string>{"A-2.pcx"});
+  }
+}
+
+// A pipe among the pictures is named and not waited on; a PNG that does not
+// hold together is refused.
+TEST(PicturesFiles, PipesAndBrokenPalettesAreProblemsNamed) {
+  mv::test::TempDir work;
+  const fs::path set = work / "set";
+  fs::copy(kSets / "en", set);
+  fs::remove(set / "A1.pcx");
+  ASSERT_EQ(mkfifo((set / "A1.pcx").c_str(), 0644), 0);
+  const mv::test::RunOptions limit{{}, 20};
+  const mv::test::RunResult exported = mv::test::RunProgram(
+      MORVANEL_PICTURES_BINARY, {"export", set.string(), (work / "png").string()}, limit);
+  EXPECT_FALSE(exported.timed_out);
+  EXPECT_EQ(exported.exit_status, 1);
+  EXPECT_NE(exported.out.find((set / "A1.pcx").string() + ": not a regular file"),
+            std::string::npos)
+      << exported.out;
+  EXPECT_TRUE(fs::exists(work / "png" / "A2.png")) << "the other pictures are exported";
+  EXPECT_FALSE(fs::exists(work / "png" / "A1.png"));
+
+  const mv::test::RunResult checked =
+      mv::test::RunProgram(MORVANEL_PICTURES_BINARY, {"check", set.string()}, limit);
+  EXPECT_FALSE(checked.timed_out);
+  EXPECT_EQ(checked.exit_status, 1);
+  EXPECT_NE(checked.out.find("A1.pcx"), std::string::npos) << checked.out;
+
+  ASSERT_EQ(mkfifo((work / "pipe.png").c_str(), 0644), 0);
+  const mv::test::RunResult piped = mv::test::RunProgram(
+      MORVANEL_PICTURES_BINARY,
+      {"import", (work / "pipe.png").string(), (work / "A-2.pcx").string()}, limit);
+  EXPECT_FALSE(piped.timed_out);
+  EXPECT_EQ(piped.exit_status, 1);
+  EXPECT_NE(piped.out.find((work / "pipe.png").string() + ": not a regular file"),
+            std::string::npos)
+      << piped.out;
+
+  // A palette of two colours, black and blue, and one line of pixels of colour
+  // `stray`: within the palette it is 1, past it 7.
+  const auto paletted = [](char stray) {
+    const auto chunk = [](std::string& png, const char* type, const std::string& data) {
+      for (int shift = 24; shift >= 0; shift -= 8) png += char(data.size() >> shift);
+      const std::string body = type + data;
+      png += body;
+      const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+      for (int shift = 24; shift >= 0; shift -= 8) png += char(crc >> shift);
+    };
+    std::string rows;
+    for (int y = 0; y < 350; ++y) rows += '\0' + std::string(640, y == 100 ? stray : '\1');
+    std::string packed(compressBound(uLong(rows.size())), '\0');
+    uLongf packed_size = uLongf(packed.size());
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+             reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size()));
+    packed.resize(packed_size);
+    std::string png = "\x89PNG\r\n\x1A\n";
+    chunk(png, "IHDR", std::string("\0\0\x02\x80\0\0\x01\x5E\x08\x03\0\0\0", 13));
+    chunk(png, "PLTE", std::string("\0\0\0\0\0\xAA", 6));
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", "");
+    return png;
+  };
+  mv::test::WriteFile(work / "whole.png", paletted('\1'));
+  ASSERT_EQ(RunPictures({"import", (work / "whole.png").string(), (work / "A-2.pcx").string()})
+                .exit_status,
+            0);
+  EXPECT_EQ(Load(work / "A-2.pcx").At(0, 100), 1);
+  fs::remove(work / "A-2.pcx");
+  mv::test::WriteFile(work / "past.png", paletted('\7'));
+  const mv::test::RunResult broken =
+      RunPictures({"import", (work / "past.png").string(), (work / "A-2.pcx").string()});
+  EXPECT_EQ(broken.exit_status, 1);
+  EXPECT_NE(broken.out.find("palette"), std::string::npos) << broken.out;
   EXPECT_FALSE(fs::exists(work / "A-2.pcx"));
 }
 

@@ -25,11 +25,11 @@ const kPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
 
 // A directory the test may change: the built site's files linked in, so
 // that settings.json or a missing file can be its own.
-function siteCopy(work, name, { settings = null, without = [] } = {}) {
+function siteCopy(work, name, { settings = null, without = null } = {}) {
   const dir = path.join(work, name);
   fs.mkdirSync(dir, { recursive: true });
   for (const file of fs.readdirSync(siteDir))
-    if (!without.includes(file) && !(settings !== null && file === 'settings.json'))
+    if (!(without && without.test(file)) && !(settings !== null && file === 'settings.json'))
       fs.symlinkSync(path.join(siteDir, file), path.join(dir, file));
   if (settings !== null) fs.writeFileSync(path.join(dir, 'settings.json'), settings);
   return dir;
@@ -203,7 +203,7 @@ async function hostLink(browser, work) {
 async function failures(browser, work) {
   const plain = await serveWithHeaders(siteCopy(work, 'site'));
   const open = await serveWithHeaders(siteCopy(work, 'open'), { headers: { 'Access-Control-Allow-Origin': '*' } });
-  const noPictures = await serveWithHeaders(siteCopy(work, 'no-pictures', { without: ['morvanel.data'] }));
+  const noPictures = await serveWithHeaders(siteCopy(work, 'no-pictures', { without: /\.data$/ }));
   const frames = path.join(work, 'frames');
   fs.mkdirSync(frames);
   const framer = await serveWithHeaders(frames);

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "catalogue.h"
+#include "pcx_encoder.h"
 #include "pcx_writer.h"
 #include "pictures.h"
 #include "texts_file.h"
@@ -120,16 +120,17 @@ int main(int argc, char** argv) {
     const fs::path dir(output_dir);
     fs::create_directories(dir);
     for (const NamedPicture& named : set) WritePcx(named.picture, (dir / named.file).string());
-    std::ofstream title(dir / "title.txt", std::ios::binary);
-    title << texts.lesson_name << '\n';
-    if (!title.flush()) throw std::runtime_error("cannot write " + (dir / "title.txt").string());
-    std::ofstream words(dir / "texts.txt", std::ios::binary);
-    words << TextsFile(texts, BoardLabelBoxes(texts, fonts));
-    if (!words.flush()) throw std::runtime_error("cannot write " + (dir / "texts.txt").string());
+    const std::string title = texts.lesson_name + '\n';
+    mv::pcx::WriteFile(std::vector<uint8_t>(title.begin(), title.end()),
+                       (dir / "title.txt").string());
+    const std::string words = TextsFile(texts, BoardLabelBoxes(texts, fonts));
+    mv::pcx::WriteFile(std::vector<uint8_t>(words.begin(), words.end()),
+                       (dir / "texts.txt").string());
     // The items' names, one a line, for reports that name what a learner chose.
-    std::ofstream items(dir / "items.txt", std::ios::binary);
-    for (const ItemText& item : texts.items) items << item.name << '\n';
-    if (!items.flush()) throw std::runtime_error("cannot write " + (dir / "items.txt").string());
+    std::string items;
+    for (const ItemText& item : texts.items) items += item.name + '\n';
+    mv::pcx::WriteFile(std::vector<uint8_t>(items.begin(), items.end()),
+                       (dir / "items.txt").string());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "artgen: %s\n", error.what());
     return 1;

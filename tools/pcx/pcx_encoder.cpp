@@ -1,10 +1,11 @@
 #include "pcx_encoder.h"
 
 #include <algorithm>
-#include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "ega_palette.h"
+#include "frontend/program/output_file.h"
 
 namespace mv::pcx {
 namespace {
@@ -72,9 +73,13 @@ std::vector<uint8_t> EncodePcx(const uint8_t* indices, int width, int height) {
 }
 
 void WriteFile(const std::vector<uint8_t>& bytes, const std::string& path) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + path);
+  OutputFile file;
+  std::optional<std::string> error = file.open(path, OutputFile::Target::kRegularOnly);
+  if (!error) {
+    file.write(bytes.data(), bytes.size());
+    error = file.commit();
+  }
+  if (error) throw std::runtime_error(*error);
 }
 
 }  // namespace mv::pcx

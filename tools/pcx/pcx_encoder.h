@@ -11,7 +11,9 @@ namespace mv::pcx {
 // height, row by row.
 std::vector<uint8_t> EncodePcx(const uint8_t* indices, int width, int height);
 
-// Throws std::runtime_error when the file cannot be written.
+// Puts the file in path's place whole, through a replacement beside it; a
+// link, pipe or device there is refused and left alone. Throws
+// std::runtime_error, the old file kept, when it cannot be written.
 void WriteFile(const std::vector<uint8_t>& bytes, const std::string& path);
 
 }  // namespace mv::pcx

@@ -98,16 +98,12 @@ std::optional<std::string> CaseTwin(const fs::path& dir, const std::string& name
   return std::nullopt;
 }
 
-// Written beside the target and renamed over it, so that a failed write
-// leaves the old picture whole.
+// Written whole beside the target and put in its place, so that a failed
+// write leaves the old picture.
 std::optional<std::string> Write(const IndexedPicture& picture, const fs::path& path) {
-  const fs::path part = path.string() + ".part";
   try {
-    SavePcx(picture, part);
-    fs::rename(part, path);
+    SavePcx(picture, path);
   } catch (const std::exception& error) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
     return path.string() + ": cannot be written (" + error.what() + ")";
   }
   return std::nullopt;
@@ -221,10 +217,11 @@ std::vector<std::string> Import(const fs::path& in, const fs::path& out,
   std::map<std::string, std::vector<fs::path>> by_name;
   for (const fs::path& file : FilesIn(in))
     if (HasExtension(file, ".png")) by_name[Lower(file.stem().string())].push_back(file);
-  if (by_name.empty()) return {in.string() + ": no PNG pictures"};
+  std::vector<std::string> problems;
+  for (const fs::path& other : OthersIn(in, ".png")) problems.push_back(NotARegularFile(other));
+  if (by_name.empty() && problems.empty()) return {in.string() + ": no PNG pictures"};
   fs::create_directories(out, error);
   if (error) return {out.string() + ": cannot be made (" + error.message() + ")"};
-  std::vector<std::string> problems;
   CarryTexts(in, out, problems);
   for (const auto& [key, files] : by_name) {
     if (files.size() > 1) {
@@ -248,6 +245,7 @@ std::vector<std::string> Export(const fs::path& dir, const fs::path& out, Done* 
   fs::create_directories(out, error);
   if (error) return {out.string() + ": cannot be made (" + error.message() + ")"};
   std::vector<std::string> problems;
+  for (const fs::path& other : OthersIn(dir, ".pcx")) problems.push_back(NotARegularFile(other));
   int written = 0;
   for (const fs::path& file : FilesIn(dir)) {
     if (!HasExtension(file, ".pcx")) continue;

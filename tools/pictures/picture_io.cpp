@@ -1,14 +1,17 @@
 #include "picture_io.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "catalogue.h"
 #include "ega_palette.h"
 #include "frontend/headless/png.h"
+#include "host/host_files.h"
 #include "pcx_encoder.h"
 
 namespace mv::pictures {
@@ -20,11 +23,33 @@ constexpr size_t kMaxFileBytes = 16u << 20;
 // not, so that a stray file cannot take all memory.
 constexpr uint64_t kMaxPixels = 4096u * 4096u;
 
+// Opens a picture to read without waiting on a pipe or a device: only a
+// regular file (a link to one is fine) is a picture.
+std::FILE* OpenPicture(const fs::path& path, std::string& problem) {
+  int fd = -1;
+  const int err = host_files::OpenExisting(path, false, true, fd);
+  if (err == host_files::kNotRegularFile) {
+    problem = "not a regular file (a pipe, a device or a directory)";
+    return nullptr;
+  }
+  if (err) {
+    problem = std::strerror(err);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    problem = std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
 }  // namespace
 
 PcxFile LoadPcx(const fs::path& path) {
   PcxFile file;
-  std::ifstream in(path, std::ios::binary);
+  std::string problem;
+  std::FILE* in = OpenPicture(path, problem);
   if (!in) {
     file.result = pcxerr::kNotOpened;
     return file;
@@ -32,8 +57,8 @@ PcxFile LoadPcx(const fs::path& path) {
   std::error_code error;
   const uintmax_t size = fs::file_size(path, error);
   std::vector<uint8_t> bytes(error ? 0 : size_t(std::min<uintmax_t>(size, kMaxFileBytes)));
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  bytes.resize(size_t(in.gcount()));
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+  std::fclose(in);
   file.bytes = bytes.size();
   if (ReadPcxHeader(bytes, file.header) == pcxerr::kOk &&
       uint64_t(file.header.width) * uint64_t(file.header.height) > kMaxPixels) {
@@ -73,15 +98,38 @@ const char* KindOfPicture(const fs::path& path) {
   return nullptr;
 }
 
+// A paletted picture is read as its indices, so that one past the end of
+// its palette is found (libpng shows such a pixel as black without a word).
+std::optional<std::string> FinishPaletted(png_image& image, RgbaPicture& picture) {
+  std::vector<uint8_t> indices(PNG_IMAGE_SIZE(image));
+  std::vector<uint8_t> colours(PNG_IMAGE_COLORMAP_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, indices.data(), 0, colours.data()))
+    return "the PNG data cannot be read (" + std::string(image.message) + ")";
+  const size_t entries = image.colormap_entries;
+  for (size_t at = 0; at < indices.size(); ++at) {
+    const uint8_t index = indices[at];
+    if (index >= entries)
+      return "pixel (" + std::to_string(at % image.width) + ", " +
+             std::to_string(at / image.width) + ") is colour " + std::to_string(index) +
+             " of a palette of " + std::to_string(entries) + " colours";
+    std::copy_n(colours.begin() + 4 * std::ptrdiff_t(index), 4, picture.rgba.begin() + 4 * at);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> LoadPng(const fs::path& path, RgbaPicture& picture) {
+  std::string problem;
+  std::FILE* file = OpenPicture(path, problem);
+  if (!file) return problem;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+  if (!png_image_begin_read_from_stdio(&image, file)) {
     std::string message = image.message;
     png_image_free(&image);
+    std::fclose(file);
     if (const char* kind = KindOfPicture(path))
       return std::string("a ") + kind + " picture, not a PNG, though its name says PNG: open it " +
              "in a paint program and save it as PNG";
@@ -89,19 +137,23 @@ std::optional<std::string> LoadPng(const fs::path& path, RgbaPicture& picture) {
   }
   if (uint64_t(image.width) * image.height > kMaxPixels) {
     png_image_free(&image);
+    std::fclose(file);
     return std::to_string(image.width) + " x " + std::to_string(image.height) +
            " pixels, far larger than any picture of the lesson";
   }
-  image.format = PNG_FORMAT_RGBA;
+  const bool paletted = image.format & PNG_FORMAT_FLAG_COLORMAP;
+  image.format = paletted ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGBA;
   picture.width = int(image.width);
   picture.height = int(image.height);
-  picture.rgba.assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) {
-    std::string message = image.message;
-    png_image_free(&image);
-    return "the PNG data cannot be read (" + message + ")";
-  }
-  return std::nullopt;
+  picture.rgba.assign(size_t(image.width) * image.height * 4, 0);
+  std::optional<std::string> failed;
+  if (paletted)
+    failed = FinishPaletted(image, picture);
+  else if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr))
+    failed = "the PNG data cannot be read (" + std::string(image.message) + ")";
+  png_image_free(&image);
+  std::fclose(file);
+  return failed;
 }
 
 std::optional<std::string> SavePng(const fs::path& path, const std::vector<uint8_t>& rgb, int width,
@@ -130,6 +182,20 @@ std::vector<fs::path> FilesIn(const fs::path& dir) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
+}
+
+std::vector<fs::path> OthersIn(const fs::path& dir, const std::string& extension) {
+  std::vector<fs::path> others;
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+    if (!it->is_regular_file(error) && HasExtension(it->path(), extension))
+      others.push_back(it->path());
+  std::sort(others.begin(), others.end());
+  return others;
+}
+
+std::string NotARegularFile(const fs::path& path) {
+  return path.string() + ": not a regular file (a pipe, a device or a directory); left out";
 }
 
 }  // namespace mv::pictures

@@ -50,5 +50,10 @@ std::vector<uint8_t> ToRgb(const IndexedPicture& picture);
 bool HasExtension(const fs::path& path, const std::string& extension);
 // The regular files of a directory, sorted by name.
 std::vector<fs::path> FilesIn(const fs::path& dir);
+// What else a directory holds under a name with the extension: pipes,
+// devices, directories (a link counts as what it leads to), sorted by name.
+std::vector<fs::path> OthersIn(const fs::path& dir, const std::string& extension);
+// The problem line for one of those.
+std::string NotARegularFile(const fs::path& path);
 
 }  // namespace mv::pictures

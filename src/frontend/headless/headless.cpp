@@ -27,17 +27,40 @@ HeadlessFrontEnd::HeadlessFrontEnd(Machine& machine, Script script)
 
 void HeadlessFrontEnd::pump() {
   ++now_ms_;
+  skip_idle_wait();
   run_due_actions();
 }
 
 void HeadlessFrontEnd::sleep_ms(uint32_t ms) {
   // Holds that end within the delay end with it; what follows them begins at
   // its end, where the module can see it.
+  ++activity_;
   now_ms_ += ms;
   run_due_actions();
 }
 
+void HeadlessFrontEnd::tone(uint32_t) {
+  ++activity_;
+}
+
+void HeadlessFrontEnd::silence() {
+  ++activity_;
+}
+
+void HeadlessFrontEnd::skip_idle_wait() {
+  const MouseDriver& mouse = machine_.mouse;
+  const std::array<uint64_t, 5> seen = {machine_.ega.generation(), machine_.keyboard.peek(),
+                                        mouse.presses(0), mouse.presses(1), activity_};
+  idle_polls_ = seen == seen_at_last_poll_ ? idle_polls_ + 1 : 0;
+  seen_at_last_poll_ = seen;
+  if (idle_polls_ < kIdlePollsBeforeWaitEnds || !started_) return;
+  const ScriptAction* action = due();
+  if (action && action->kind == ActionKind::kWait)
+    now_ms_ = std::max(now_ms_, started_at_ms_ + action->duration_ms);
+}
+
 void HeadlessFrontEnd::step_code(uint16_t code) {
+  ++activity_;
   for (std::vector<uint16_t>* steps : {&steps_since_previous_, &steps_since_current_})
     if (std::find(steps->begin(), steps->end(), code) == steps->end()) steps->push_back(code);
 }
@@ -150,11 +173,17 @@ void HeadlessFrontEnd::check_used_up_limit() {
 }
 
 void HeadlessFrontEnd::take_shot(const ScriptAction& action) {
+  const std::string where = "script line " + std::to_string(action.line) + ": ";
+  if (const std::optional<std::string> input =
+          output_check_ ? output_check_(action.path) : std::nullopt)
+    throw HeadlessAbort{kExitUsage, where + "shot names " + *input +
+                                        ", which the shot would replace; give it a file of "
+                                        "its own"};
   std::vector<uint8_t> rgb(size_t(Ega::kWidth) * Ega::kHeight * 3);
   RenderScreen(machine_, rgb.data());
   if (std::optional<std::string> error =
           WritePng(action.path, rgb.data(), Ega::kWidth, Ega::kHeight))
-    throw HeadlessAbort{kExitUsage, "script line " + std::to_string(action.line) + ": " + *error};
+    throw HeadlessAbort{kExitUsage, where + *error};
 }
 
 std::string HeadlessFrontEnd::last_step_text() const {

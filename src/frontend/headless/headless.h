@@ -1,8 +1,14 @@
 #pragma once
 // The headless front-end: no window, a virtual clock, input from a script,
 // screenshots as PNG files. Runs are deterministic: time moves 1 ms at every
-// input poll and by its argument at every delay.
+// input poll and by its argument at every delay. A `wait` during which the
+// module only polls, changing nothing, ends once it has idled a while: the
+// module never reads the clock, so more of the same polls would change
+// nothing either, and a wait costs the same whatever its length.
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +21,8 @@ class Machine;
 
 // How long the module may keep waiting for input once the script is used up.
 constexpr uint64_t kScriptUsedUpLimitMs = 60'000;
+// Polls in a row that change nothing, after which a `wait` ends at once.
+constexpr uint32_t kIdlePollsBeforeWaitEnds = 1000;
 
 constexpr int kExitScriptUsedUp = 124;
 constexpr int kExitWaitStepLimit = 125;
@@ -35,6 +43,13 @@ class HeadlessFrontEnd : public FrontEnd {
   uint64_t now_ms() override { return now_ms_; }
   void sleep_ms(uint32_t ms) override;
   void step_code(uint16_t code) override;
+  void tone(uint32_t hz) override;
+  void silence() override;
+
+  // Tells what a shot's file would overwrite that it may not (a file the
+  // lesson reads), or nothing; such a shot ends the run with status 2.
+  using OutputCheck = std::function<std::optional<std::string>(const std::string& path)>;
+  void check_outputs_with(OutputCheck check) { output_check_ = std::move(check); }
 
   // The index of the action now due or holding; the script's length when it is used up.
   size_t next_action() const { return next_; }
@@ -53,6 +68,9 @@ class HeadlessFrontEnd : public FrontEnd {
   bool press_would_be_lost(const ScriptAction& action) const;
   void check_used_up_limit();
   void take_shot(const ScriptAction& action);
+  // Counts polls in a row that saw the machine as the one before did, and
+  // ends a `wait` that has seen enough of them.
+  void skip_idle_wait();
   std::string last_step_text() const;
 
   Machine& machine_;
@@ -66,6 +84,13 @@ class HeadlessFrontEnd : public FrontEnd {
   uint64_t started_at_ms_ = 0;
   uint64_t used_up_at_ms_ = 0;
   uint8_t held_buttons_ = 0;
+  OutputCheck output_check_;
+  // What the module did between polls (delays, step codes, sounds), and what
+  // the machine looked like at the last poll: the screen's generation, the
+  // keyboard's next key, the press counts, that count.
+  uint64_t activity_ = 0;
+  std::array<uint64_t, 5> seen_at_last_poll_{};
+  uint32_t idle_polls_ = 0;
   // Step codes written since the action before the current one began, and
   // since the current one began, each once: the lesson writes few distinct ones.
   std::vector<uint16_t> steps_since_previous_;

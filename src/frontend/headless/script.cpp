@@ -1,12 +1,18 @@
 #include "frontend/headless/script.h"
 
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
 
 #include "frontend/program/console_text.h"
+#include "host/stop_request.h"
 #include "machine/keyboard.h"
 
 namespace mv {
@@ -258,21 +264,23 @@ std::string TooLongMessage() {
 // Lines of a file read a block at a time, each at most kMaxScriptLineBytes.
 class ScriptFile::Lines {
  public:
-  enum class Result { kLine, kEnd, kTooLong, kReadError };
+  enum class Result { kLine, kEnd, kTooLong, kReadError, kStopped };
 
-  explicit Lines(std::FILE* file) : file_(file) {}
+  explicit Lines(std::FILE* file) : file_(file) {
+    struct stat info {};
+    pipe_ = fstat(fileno(file), &info) == 0 && !S_ISREG(info.st_mode);
+  }
 
   Result next(std::string& line) {
     line.clear();
     ++number_;
     for (;;) {
       if (at_ == filled_) {
-        // A short read is the end (or a failure): reading on would only ask again.
-        filled_ = ended_ ? 0 : std::fread(block_.data(), 1, block_.size(), file_);
-        ended_ = filled_ < block_.size();
+        filled_ = ended_ ? 0 : fill();
         at_ = 0;
+        if (stopped_) return Result::kStopped;
         if (filled_ == 0) {
-          if (std::ferror(file_)) return Result::kReadError;
+          if (failed_ || std::ferror(file_)) return Result::kReadError;
           return line.empty() ? Result::kEnd : Result::kLine;
         }
       }
@@ -292,7 +300,38 @@ class ScriptFile::Lines {
   int number() const { return number_; }
 
  private:
+  size_t fill() {
+    if (!pipe_) {
+      // A short read is the end (or a failure): reading on would only ask again.
+      const size_t got = std::fread(block_.data(), 1, block_.size(), file_);
+      ended_ = got < block_.size();
+      return got;
+    }
+    // A pipe may stay quiet for as long as its writer likes: what comes is
+    // taken as it comes, and a stop asked for meanwhile is seen within the
+    // wait's bound (a signal alone would only restart a blocking read).
+    for (;;) {
+      if (StopRequested()) {
+        stopped_ = true;
+        return 0;
+      }
+      pollfd ready{fileno(file_), POLLIN, 0};
+      const int events = poll(&ready, 1, kStopCheckMs);
+      if (events < 0 && errno != EINTR) break;
+      if (events <= 0) continue;
+      const ssize_t got = ::read(fileno(file_), block_.data(), block_.size());
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got < 0) break;
+      ended_ = got == 0;
+      return size_t(got);
+    }
+    failed_ = true;
+    return 0;
+  }
+
+  static constexpr int kStopCheckMs = 200;
   std::FILE* file_;
+  bool pipe_ = false, stopped_ = false, failed_ = false;
   // Not cleared: only what a read filled is looked at, and a short script
   // then touches one page of it.
   std::array<char, 16384> block_;
@@ -317,7 +356,7 @@ bool ScriptFile::next(ScriptAction& action, std::optional<std::string>& error) {
   for (;;) {
     const Lines::Result got = lines_->next(line);
     const std::string where = path_ + ":" + std::to_string(lines_->number()) + ": ";
-    if (got == Lines::Result::kReadError) {
+    if (got == Lines::Result::kReadError || got == Lines::Result::kStopped) {
       error = "cannot read the script " + path_;
       return false;
     }
@@ -381,6 +420,10 @@ std::optional<std::string> LoadScript(const std::string& path, Script& out) {
       failure = "cannot read the script " + path;
       break;
     }
+    if (got == ScriptFile::Lines::Result::kStopped) {
+      failure = "stopped while waiting for the script " + path + "; the lesson never began";
+      break;
+    }
     if (got == ScriptFile::Lines::Result::kTooLong) {
       failure = where + TooLongMessage();
       break;
@@ -390,6 +433,12 @@ std::optional<std::string> LoadScript(const std::string& path, Script& out) {
     if (!ParseOneLine(line, lines.number(), action, error)) continue;
     if (error) {
       failure = where + error->message;
+      break;
+    }
+    std::error_code same;
+    if (action.kind == ActionKind::kShot && fs::equivalent(action.path, path, same)) {
+      failure = where + "shot names the script " + path +
+                ", which the shot would replace; give the shot a file of its own";
       break;
     }
     ++actions;

@@ -107,17 +107,7 @@ void ScreenTracker::on_step(uint16_t code) {
   using K = Happening::Kind;
   switch (code) {
     case 0x1004:  // a new attempt
-      item_ = 0;
-      order_.fill(0);
-      commits_ = 0;
-      scene_ = 0;
-      scene_total_ = 0;
-      caption_.clear();
-      verdict_.clear();
-      board_seen_ = false;
-      dropped_at_ = pending_place_ = 0;
-      go(Screen::kNone);
-      changed();
+      start_attempt();
       break;
     case 0x0C09:
       if (screen_ != Screen::kTitle) {
@@ -167,6 +157,30 @@ void ScreenTracker::on_step(uint16_t code) {
       go(Screen::kPond);
       happen(K::kDropped, item_, dropped_at_);
       break;
+    default:
+      on_outcome_step(code);
+      break;
+  }
+}
+
+void ScreenTracker::start_attempt() {
+  item_ = 0;
+  order_.fill(0);
+  commits_ = 0;
+  scene_ = 0;
+  scene_total_ = 0;
+  caption_.clear();
+  verdict_.clear();
+  board_seen_ = false;
+  dropped_at_ = pending_place_ = 0;
+  go(Screen::kNone);
+  changed();
+}
+
+// The prompt after the seventh commit, the scenes and the verdict.
+void ScreenTracker::on_outcome_step(uint16_t code) {
+  using K = Happening::Kind;
+  switch (code) {
     case 0x191C:
       item_ = 0;
       go(Screen::kPrompt);
@@ -244,15 +258,16 @@ std::vector<Control> Controls(const ScreenTracker& t) {
         if (t.pond_order(k) != 0) continue;
         const ItemBox b = BoardItem(k);
         // Inside the item: its outermost pixels do not count as a hit.
-        list.push_back({"item" + std::to_string(k), ControlKind::kItem, k,
+        list.push_back({"item" + std::to_string(k),
+                        ControlKind::kItem,
+                        k,
                         {b.x, b.y, b.x + b.width, b.y + b.height},
                         {kLeft, b.x + b.width / 2, b.y + b.height / 2}});
       }
       list.push_back(Button("exit", kBoardExit));
       break;
     case Screen::kItem:
-      list = {Button("take", kBoardTake), Button("help", kBoardHelp),
-              Button("back", kBoardBack)};
+      list = {Button("take", kBoardTake), Button("help", kBoardHelp), Button("back", kBoardBack)};
       break;
     case Screen::kHelp:
       list = {Button("return", kHelpReturn)};
@@ -262,7 +277,9 @@ std::vector<Control> Controls(const ScreenTracker& t) {
       for (int place = 1; place <= kPlaceColumns * kPlaceRows; ++place) {
         const Point p = PlaceCorner(item, place);
         const ItemBox b = BoardItem(item);
-        list.push_back({"place" + std::to_string(place), ControlKind::kPlace, place,
+        list.push_back({"place" + std::to_string(place),
+                        ControlKind::kPlace,
+                        place,
                         {p.x, p.y, p.x + b.width, p.y + b.height},
                         {kLeft, p.x, p.y}});
       }

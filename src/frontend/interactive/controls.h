@@ -138,6 +138,9 @@ class ScreenTracker {
 
  private:
   void go(Screen s);
+  // A new attempt: nothing of the last one is known any more.
+  void start_attempt();
+  void on_outcome_step(uint16_t code);
   void changed() { ++generation_; }
   void happen(Happening::Kind kind, int item = 0, int number = 0);
 

@@ -72,8 +72,6 @@ inline void RenderShown(const Machine& machine, const ShownState& state, uint8_t
 // so that each frame renders again only what changed since the one before.
 class ShownFrame {
  public:
-  explicit ShownFrame(bool vector_units = true) : renderer_(vector_units) {}
-
   // Brings the frame up to what state shows; returns where it changed since
   // the last update (everything at the first).
   const ScreenPart& update(const Machine& machine, const ShownState& state) {

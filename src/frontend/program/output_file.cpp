@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <streambuf>
 
 #include "host/host_files.h"
@@ -50,12 +51,29 @@ void OutputFile::drop() {
   temp_.clear();
 }
 
-std::optional<std::string> OutputFile::open(const std::string& path) {
+namespace {
+
+// Once per directory and process: a run writes many shots into one.
+void ClearLeftReplacementsOnce(const std::filesystem::path& file) {
+  static std::set<std::string> cleared;
+  std::filesystem::path dir = file.parent_path();
+  if (dir.empty()) dir = ".";
+  if (cleared.insert(dir.string()).second) host_files::RemoveLeftReplacements(dir);
+}
+
+}  // namespace
+
+std::optional<std::string> OutputFile::open(const std::string& path, Target target) {
   drop();
   path_ = path;
   error_ = 0;
-  int err = host_files::RegularOrAbsent(path) ? host_files::CreateReplacement(path, temp_, fd_)
-                                              : host_files::OpenInPlace(path, fd_);
+  const bool regular = host_files::RegularOrAbsent(path);
+  if (!regular && target == Target::kRegularOnly)
+    return "cannot write " + path +
+           ": not a regular file (a link, a pipe or a device); left as it is";
+  if (regular) ClearLeftReplacementsOnce(path);
+  int err = regular ? host_files::CreateReplacement(path, temp_, fd_)
+                    : host_files::OpenInPlace(path, fd_);
   // A writable file in a directory that takes no new file is written in place.
   if (host_files::NoRoomForReplacement(err) && std::filesystem::exists(path)) {
     temp_.clear();

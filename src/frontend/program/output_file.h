@@ -3,8 +3,10 @@
 // recording. A regular file, or a name not yet taken, is written to a
 // replacement beside it that takes its place at commit(), so an end at any
 // moment leaves the old file or the new one, never a piece; anything else
-// (/dev/stdout, a pipe, a device, a link) is written in place, as it is.
+// (/dev/stdout, a pipe, a device, a link) is written in place, as it is,
+// unless the file must be a regular one.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,8 +23,13 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Returns an error message when the file cannot be written.
-  std::optional<std::string> open(const std::string& path);
+  enum class Target : uint8_t {
+    kAny,          // what is not a regular file is written in place
+    kRegularOnly,  // a link, pipe or device there is refused and left alone
+  };
+  // Returns an error message when the file cannot be written. What killed
+  // runs left beside it in its directory is cleared first.
+  std::optional<std::string> open(const std::string& path, Target target = Target::kAny);
   bool is_open() const { return fd_ >= 0; }
   // Buffered; what fails shows at commit().
   std::ostream& stream() { return stream_; }

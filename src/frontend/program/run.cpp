@@ -12,12 +12,12 @@
 #include <sys/auxv.h>
 #endif
 
-#include "frontend/interactive/controls.h"
-#include "frontend/interactive/description.h"
 #include "frontend/headless/headless.h"
 #include "frontend/interactive/messages.h"
 #include "frontend/headless/script.h"
 #include "frontend/headless/trace.h"
+#include "frontend/interactive/controls.h"
+#include "frontend/interactive/description.h"
 #include "frontend/program/console_text.h"
 #include "frontend/program/output_file.h"
 #include "frontend/program/start_directories.h"
@@ -27,6 +27,7 @@
 #ifndef __EMSCRIPTEN__
 #include "host/raise_request.h"
 #endif
+#include "host/standard_streams.h"
 #include "host/stop_request.h"
 #include "machine/machine.h"
 #include "stand_ins/crt.h"
@@ -45,7 +46,11 @@ class FrontEndTap : public FrontEnd {
  public:
   FrontEndTap(FrontEnd& inner, Machine& machine, Trace* trace, ConsoleText& console,
               interactive::Describer* say = nullptr, std::ostream* say_to = nullptr)
-      : inner_(inner), machine_(machine), trace_(trace), console_(console), say_(say),
+      : inner_(inner),
+        machine_(machine),
+        trace_(trace),
+        console_(console),
+        say_(say),
         say_to_(say_to) {}
 
   // A stop asked for from outside ends the run as closing the window does.
@@ -165,13 +170,38 @@ std::optional<std::string> LoadRunScript(const FrontEndOptions& options, Script&
   return std::nullopt;
 }
 
+// What the run writes may not take the place of what it reads: the
+// trace, the communication area or the recording naming a file of the
+// lesson's, the script or the trace. Why, when one does.
+std::optional<std::string> OutputNamingAnInput(const FrontEndOptions& options,
+                                               const StartDirectories& dirs) {
+  for (const auto& [option, path] : {std::pair{"--trace", &options.trace_path},
+                                     {"--comm-area", &options.comm_area_path},
+                                     {"--record", &options.record_path}}) {
+    std::error_code ec;
+    std::optional<std::string> input = LessonInputNamed(*path, dirs);
+    if (!input && !options.script_path.empty() && fs::equivalent(*path, options.script_path, ec))
+      input = "the script " + options.script_path;
+    if (!input && path != &options.trace_path && fs::equivalent(*path, options.trace_path, ec))
+      input = "the trace " + options.trace_path;
+    if (input)
+      return std::string(option) + " names " + *input +
+             ", which the run would overwrite; give it a file of its own";
+  }
+  return std::nullopt;
+}
+
 // The headless front-end, or the window; none, with why, when there is no window.
-std::unique_ptr<FrontEnd> MakeFrontEnd(const FrontEndOptions& options, Machine& machine,
-                                       Script script, WindowFactory make_window,
+std::unique_ptr<FrontEnd> MakeFrontEnd(const FrontEndOptions& options, const StartDirectories& dirs,
+                                       Machine& machine, Script script, WindowFactory make_window,
                                        std::string& error) {
   std::unique_ptr<FrontEnd> frontend;
   if (options.headless) {
-    frontend = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
+    auto headless = std::make_unique<HeadlessFrontEnd>(machine, std::move(script));
+    // A shot may not take the place of a file of the lesson's either.
+    headless->check_outputs_with(
+        [dirs](const std::string& path) { return LessonInputNamed(path, dirs); });
+    frontend = std::move(headless);
   } else {
     error = "this build has no window; use --headless";
     if (make_window) frontend = make_window(options, machine, error);
@@ -255,6 +285,41 @@ std::optional<std::string> LockRun(RunLocks& locks, const FrontEndOptions& optio
   return busy;
 }
 
+// The files a run writes as it goes: the trace and the announcements.
+struct RunOutputs {
+  std::optional<OutputFile> trace_file;
+  std::optional<Trace> trace;
+  std::optional<OutputFile> say_file;
+  std::optional<interactive::Describer> describer;
+};
+
+// Opens the files the options name; which could not be, if any.
+std::optional<std::string> OpenRunOutputs(const FrontEndOptions& options,
+                                          const StartDirectories& dirs, RunOutputs& outputs) {
+  std::optional<OutputFile>& trace_file = outputs.trace_file;
+  if (!options.trace_path.empty()) {
+    if (trace_file.emplace().open(options.trace_path))
+      return "cannot write the trace " + options.trace_path;
+    outputs.trace.emplace(trace_file->stream());
+  }
+  std::optional<OutputFile>& say_file = outputs.say_file;
+  if (!options.say_path.empty() && say_file.emplace().open(options.say_path))
+    return "cannot write the announcements " + options.say_path;
+  if (say_file) outputs.describer.emplace((dirs.current_dir / interactive::kSetTextsFile).string());
+  return std::nullopt;
+}
+
+// Puts the files in place at the end; which could not be written, if any.
+std::optional<std::string> CommitRunOutputs(const FrontEndOptions& options, RunOutputs& outputs) {
+  std::optional<OutputFile>& trace_file = outputs.trace_file;
+  if (trace_file && trace_file->is_open() && trace_file->commit())
+    return "cannot write the trace " + options.trace_path;
+  std::optional<OutputFile>& say_file = outputs.say_file;
+  if (say_file && say_file->is_open() && say_file->commit())
+    return "cannot write the announcements " + options.say_path;
+  return std::nullopt;
+}
+
 // Runs the module to its end, however it ends; the process's exit status.
 int RunToItsEnd(Machine& machine, const std::function<void()>& module_main, ConsoleText& console,
                 Trace* tracing) {
@@ -280,6 +345,7 @@ int RunToItsEnd(Machine& machine, const std::function<void()>& module_main, Cons
 
 int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
                WindowFactory make_window) {
+  OpenClosedStandardStreams();
   InstallStopSignals();
   ClearStopRequest();
   FrontEndOptions options;
@@ -292,7 +358,9 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     return Fail(*error);
 
   Script script;
-  if (std::optional<std::string> error = LoadRunScript(options, script)) return Fail(*error);
+  // A stop while the script was awaited ends the run as a stopped one.
+  if (std::optional<std::string> error = LoadRunScript(options, script))
+    return Fail(*error, StopRequested() ? kCtrlBreakExitCode : kExitUsage);
 
   const fs::path executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
   StartDirectories dirs;
@@ -306,19 +374,14 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
                                     ? executable
                                     : dirs.module_dir / executable.filename();
 
-  std::optional<OutputFile> trace_file;
-  std::optional<Trace> trace;
-  if (!options.trace_path.empty()) {
-    if (trace_file.emplace().open(options.trace_path))
-      return Fail("cannot write the trace " + options.trace_path);
-    trace.emplace(trace_file->stream());
-  }
-  Trace* const tracing = trace ? &*trace : nullptr;
-  std::optional<OutputFile> say_file;
-  if (!options.say_path.empty() && say_file.emplace().open(options.say_path))
-    return Fail("cannot write the announcements " + options.say_path);
-  std::optional<interactive::Describer> describer;
-  if (say_file) describer.emplace((dirs.current_dir / interactive::kSetTextsFile).string());
+  if (std::optional<std::string> error = OutputNamingAnInput(options, dirs)) return Fail(*error);
+
+  RunOutputs outputs;
+  if (std::optional<std::string> error = OpenRunOutputs(options, dirs, outputs))
+    return Fail(*error);
+  std::optional<OutputFile>& say_file = outputs.say_file;
+  std::optional<interactive::Describer>& describer = outputs.describer;
+  Trace* const tracing = outputs.trace ? &*outputs.trace : nullptr;
 
   CommAreaFile comm_area;
   if (!options.comm_area_path.empty()) {
@@ -340,7 +403,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     return *raised;
   std::string error;
   std::unique_ptr<FrontEnd> frontend =
-      MakeFrontEnd(options, machine, std::move(script), make_window, error);
+      MakeFrontEnd(options, dirs, machine, std::move(script), make_window, error);
   if (!frontend) return Fail(error);
   // Taken with the front-end up, so that a window can tell why it closes.
   if (std::optional<std::string> busy = LockRun(locks, options, dirs, comm_area, dir_locked)) {
@@ -359,10 +422,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
 
   const int status = RunToItsEnd(machine, module_main, console, tracing);
   if (StopRequested() && !StopReason().empty()) Fail(StopReason());
-  if (trace_file && trace_file->is_open() && trace_file->commit())
-    return Fail("cannot write the trace " + options.trace_path);
-  if (say_file && say_file->is_open() && say_file->commit())
-    return Fail("cannot write the announcements " + options.say_path);
+  if (std::optional<std::string> error = CommitRunOutputs(options, outputs)) return Fail(*error);
   return status;
 }
 

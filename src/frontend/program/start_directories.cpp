@@ -1,6 +1,8 @@
 #include "frontend/program/start_directories.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -114,11 +116,20 @@ std::optional<std::string> ChooseCurrentDir(const FrontEndOptions& options,
   return std::nullopt;
 }
 
+// The longest name of a file the run makes in the module's directory, with
+// a separator: a replacement's (".morvanel~MORVANEL.dtf~PID~" and 12 digits).
+constexpr size_t kRoomForFileNames = 64;
+
 std::optional<std::string> ChooseModuleDir(const FrontEndOptions& options,
                                            const Surroundings& surroundings, fs::path& out) {
   std::error_code ec;
   if (!options.module_dir.empty()) {
     out = fs::absolute(surroundings.working_dir / options.module_dir, ec).lexically_normal();
+    // Room for the module's file names and their replacements' beside it.
+    if (out.native().size() + kRoomForFileNames >= size_t(PATH_MAX))
+      return "--module-dir names a path of " + std::to_string(out.native().size()) +
+             " bytes; this system takes paths of at most " + std::to_string(PATH_MAX - 1) +
+             " bytes, file names included: choose a shorter one";
     return std::nullopt;
   }
   const fs::path program_dir = surroundings.executable.parent_path();
@@ -266,6 +277,22 @@ bool IsWritable(const fs::path& path) {
 #else
   return access(path.c_str(), fs::is_directory(status) ? W_OK | X_OK : W_OK) == 0;
 #endif
+}
+
+std::optional<std::string> LessonInputNamed(const fs::path& output, const StartDirectories& dirs) {
+  std::error_code ec;
+  if (!fs::is_regular_file(output, ec)) return std::nullopt;
+  const fs::path parent = fs::absolute(output, ec).parent_path();
+  std::string name = output.filename().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  if (fs::equivalent(parent, dirs.module_dir, ec))
+    for (const char* own : {"morvanel.v", "morvanel.nv", "morvanel.dtf", "morvanel.ds"})
+      if (name == own) return "the module's file " + output.string();
+  if (fs::equivalent(parent, dirs.current_dir, ec) &&
+      (name.ends_with(".pcx") || name == "standart.vo" || name == "title.txt"))
+    return "the lesson's file " + output.string();
+  return std::nullopt;
 }
 
 }  // namespace mv

@@ -64,6 +64,13 @@ std::optional<std::filesystem::path> InstalledPictureSet(const std::filesystem::
 // $XDG_DATA_HOME/morvanel, or ~/.local/share/morvanel; none without a home.
 std::optional<std::filesystem::path> UserDataDirectory(const Surroundings& surroundings);
 
+// What the lesson reads that output (a file the run would write) names: a
+// module file (MORVANEL.v, .nv, .dtf, .ds in the module's directory) or a
+// picture, standart.vo or title.txt in the current directory, in any letter
+// case, described for a message; nothing when it names none of them.
+std::optional<std::string> LessonInputNamed(const std::filesystem::path& output,
+                                            const StartDirectories& dirs);
+
 // Whether this process may write the file, or create files in the directory.
 bool IsWritable(const std::filesystem::path& path);
 

@@ -111,6 +111,37 @@ TEST(Headless, DelayLetsHoldsExpireAndWhatFollowsBeginsAtItsEnd) {
   EXPECT_EQ(s.machine.keyboard.pop(), 0x2D78);
 }
 
+// A wait costs what a short one does while the module only idles; while it
+// draws or delays, the wait runs its full length.
+TEST(Headless, AWaitTheModuleIdlesThroughEndsAfterABoundedNumberOfPolls) {
+  ScriptedMachine idle("wait 4294967295\nkey a\n");
+  // The first poll begins the wait; the ones after it change nothing.
+  idle.polls(int(kIdlePollsBeforeWaitEnds));
+  EXPECT_FALSE(idle.machine.keyboard.has_key());
+  idle.polls(1);
+  EXPECT_EQ(idle.machine.keyboard.pop(), 0x1E61);
+  EXPECT_GE(idle.frontend.now_ms(), 4294967295u) << "the clock went to the wait's end";
+
+  ScriptedMachine drawing("wait 3000\nkey a\n");
+  for (int i = 0; i < 3000; ++i) {
+    drawing.machine.ega.touch();
+    drawing.polls(1);
+  }
+  EXPECT_FALSE(drawing.machine.keyboard.has_key());
+  drawing.polls(1);
+  EXPECT_TRUE(drawing.machine.keyboard.has_key());
+
+  ScriptedMachine delaying("wait 32990\nkey a\n");
+  delaying.polls(1);
+  for (int i = 0; i < 2999; ++i) {
+    delaying.machine.clock.delay(10);
+    delaying.polls(1);
+  }
+  EXPECT_FALSE(delaying.machine.keyboard.has_key()) << delaying.frontend.now_ms();
+  delaying.machine.clock.delay(1);
+  EXPECT_TRUE(delaying.machine.keyboard.has_key());
+}
+
 TEST(Headless, WaitStepSeesCodesWrittenSinceTheActionBeforeItBegan) {
   const std::string script = "key a\nwait 10\nwait-step 0102\nkey b\n";
   {
