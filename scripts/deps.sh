@@ -20,6 +20,8 @@ test_packages=(
   clang googletest libgtest-dev libbenchmark-dev
   netpbm imagemagick xvfb xdotool x11-apps x11-utils libclang-rt-14-dev desktop-file-utils groff-base
   strace appstream reuse libxml2-utils
+  # the fonts SDL's notice on a bare X server is lettered in
+  xfonts-base
   node-ws chromium
 )
 

@@ -48,6 +48,11 @@ check "package name" [ "$(dpkg-deb -f "$deb" Package)" = morvanel ]
 depends=$(dpkg-deb -f "$deb" Depends)
 check "dependencies name the C library and libpng: '$depends'" \
   grep -q 'libc6.*libpng\|libpng.*libc6' <<<"$depends"
+twice=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | sort | uniq -d)
+check "no package is named twice among the dependencies: '$twice'" [ -z "$twice" ]
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+check "the maintainer is a name and an address, not a placeholder: '$maintainer'" \
+  bash -c '[[ $1 =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ && $1 != *localhost* ]]' _ "$maintainer"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
@@ -65,7 +70,7 @@ done
 
 # The menu entry starts the installed program in the installed data directory.
 desktop=$root/usr/share/applications/morvanel.desktop
-for line in Exec=morvanel Icon=morvanel Path=/usr/share/morvanel Type=Application; do
+for line in 'Exec=morvanel --desktop' Icon=morvanel Path=/usr/share/morvanel Type=Application; do
   check "the menu entry has $line" grep -qx "$line" "$desktop"
 done
 check "desktop-file-validate accepts the menu entry" desktop-file-validate "$desktop"

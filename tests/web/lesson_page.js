@@ -99,6 +99,12 @@ class LessonPage {
     await this.down(button);
     await this.up(button);
   }
+  // Press and release sent together, as a touchpad's tap comes: both reach
+  // the page before the lesson looks at the button again.
+  async quickClick(x, y, button = 'left') {
+    await this.move(x, y);
+    await Promise.all([this.down(button), this.up(button)]);
+  }
 
   async keyDown(name) {
     await this.session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...kKeys[name] });

@@ -1,5 +1,6 @@
 #include "frontend/program/options.h"
 
+#include <cctype>
 #include <charconv>
 #include <string_view>
 #include <tuple>
@@ -28,6 +29,7 @@ constexpr OptionInfo kOptions[] = {
     {"--sound", Kind::kFlag, &FrontEndOptions::sound},
     {"--no-sound", Kind::kFlag, &FrontEndOptions::no_sound},
     {"--verbose", Kind::kFlag, &FrontEndOptions::verbose},
+    {"--desktop", Kind::kFlag, &FrontEndOptions::desktop},
     {"--help", Kind::kFlag, &FrontEndOptions::help},
     {"--version", Kind::kFlag, &FrontEndOptions::version},
     {"--script", Kind::kText, nullptr, &FrontEndOptions::script_path},
@@ -166,6 +168,17 @@ std::string VersionText() {
   return std::string("morvanel ") + MORVANEL_VERSION;
 }
 
+bool HostedRun(const FrontEndOptions& options) {
+  if (!options.comm_area_path.empty()) return true;
+  for (const std::string& arg : options.module_args) {
+    std::string upper = arg;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* name : {"DIFF", "LOAD", "SAVE"})
+      if (upper.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // What --help prints.
@@ -206,6 +219,10 @@ Front-end options:
                       speaker); --sound: sound it, whatever the settings say
   --verbose           say on standard error what the window could not use
                       (such as a missing sound device)
+  --desktop           as the menu entry starts the lesson: the module's files
+                      go to $XDG_DATA_HOME/morvanel (~/.local/share/morvanel),
+                      and when a lesson started so runs already without a
+                      host, its window comes to the front and this start ends
   --record FILE       write the input the module sees in the window to FILE,
                       as a headless script that replays the run exactly
   --help              show this text
