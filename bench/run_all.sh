@@ -44,8 +44,10 @@ pictures=$build/pictures/en
   fi
   if [[ -d $root/build-web ]]; then
     "$bench/web_size.sh" "$root/build-web"
-    if [[ -x /usr/bin/chromium && -f $root/build-web/site/morvanel.wasm ]]; then
+    if [[ -x /usr/bin/chromium && -f $root/build-web/site/index.html ]]; then
       NODE_PATH=/usr/share/nodejs node "$bench/web_page.js" "$root/build-web/site"
+      NODE_PATH=/usr/share/nodejs node "$bench/web_offline.js" "$root/build-web/site" \
+        "$root/build-web/morvanel-offline.html"
     else
       echo "# no chromium or no built site: the page's figures left out"
     fi

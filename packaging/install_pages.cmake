@@ -1,6 +1,7 @@
 # Run by cmake --install (and by CPack) after the install(CODE) in this folder
 # has set MORVANEL_PAGES_*: fills the installed paths into the manual pages and
-# the menu entry, compresses the pages, and installs them.
+# the menu entry (translated at build time), compresses the pages, and
+# installs them.
 
 function(morvanel_full_dir dir out)
   if(IS_ABSOLUTE "${dir}")
@@ -20,7 +21,7 @@ set(MORVANEL_DESKTOP_PATH "${CMAKE_INSTALL_FULL_DATADIR}/morvanel")
 set(staged "${MORVANEL_PAGES_STAGING}")
 file(REMOVE_RECURSE "${staged}")
 file(MAKE_DIRECTORY "${staged}")
-configure_file("${MORVANEL_PAGES_SOURCE}/morvanel.desktop.in" "${staged}/morvanel.desktop" @ONLY)
+configure_file("${MORVANEL_PAGES_DESKTOP}" "${staged}/morvanel.desktop" @ONLY)
 set(pages)
 foreach(page morvanel.1 morvanel-host.1 morvanel-pictures.1)
   configure_file("${MORVANEL_PAGES_SOURCE}/${page}" "${staged}/${page}" @ONLY)

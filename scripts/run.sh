@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what running needs, builds the lesson, its picture sets and the
-# reference host, and starts the lesson in a window. Arguments are passed to
+# Installs what running needs, builds the lesson, its picture sets, the
+# reference host, the teachers' picture tool and the guide's pictures, and
+# starts the lesson in a window. Arguments are passed to
 # the program (front-end options and module parameters); with --lang LANG the
 # picture set drawn for LANG is shown (English when there is none for it).
 set -euo pipefail
@@ -14,7 +15,7 @@ if dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q "install ok i
 fi
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVANEL_TESTS=$tests >/dev/null
-cmake --build "$root/build" --target morvanel picture-sets morvanel-host
+cmake --build "$root/build" --target morvanel picture-sets morvanel-host morvanel-pictures guide-pictures
 
 lang=en
 args=("$@")

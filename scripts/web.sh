@@ -6,6 +6,7 @@
 #   scripts/web.sh --scorm [--lang LL]
 #
 # The site is plain static files: copy build-web/site/ to any web server.
+# build-web/morvanel-offline.html is the whole lesson in one file.
 # By default only this computer can open the page; --bind 0.0.0.0 serves the
 # local network too. --scorm builds the packages for learning platforms,
 # build-web/morvanel-scorm12.zip and morvanel-scorm2004.zip, and stops;
@@ -53,9 +54,16 @@ if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; th
   exit 2
 fi
 
-"$root/scripts/deps.sh"
+# What building the page needs, not the test tool chain.
+"$root/scripts/deps.sh" run web
 # The font and the picture sets are drawn by native programs.
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The tests are built only once their tool chain is there (./scripts/test.sh installs it).
+tests=OFF
+if dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q "install ok installed"; then
+  tests=ON
+fi
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMORVANEL_TESTS=$tests >/dev/null
 cmake --build "$root/build" --target morvanel_font picture-sets
 if [ -n "$lang" ] && [ ! -d "$root/build/pictures/$lang" ]; then
   echo "web.sh: no picture set for $lang (languages: $(ls "$root/build/pictures" | tr '\n' ' '))" >&2
@@ -74,5 +82,10 @@ cmake --build "$root/build-web" --target morvanel-page
 [ "$serve" -eq 1 ] || exit 0
 host=$bind
 [ "$bind" = 127.0.0.1 ] && host=localhost
-echo "The lesson: http://$host:$port/  (lang=en|ru, tail=... in the address; Ctrl+C stops)"
+# Every language the site has a set of, as the build found them.
+languages=en
+for catalogue in "$root"/po/*.po; do
+  [ -f "$catalogue" ] && languages+="|$(basename "$catalogue" .po)"
+done
+echo "The lesson: http://$host:$port/  (lang=$languages, tail=... in the address; Ctrl+C stops)"
 exec python3 -m http.server "$port" --bind "$bind" --directory "$root/build-web/site"

@@ -117,7 +117,7 @@
     }
     heldButtons = held;
     if (e.type === 'pointerdown') {
-      unlockAudio();
+      firstGesture();
       if (e.target === canvas) canvas.setPointerCapture(e.pointerId);
       e.preventDefault();
     }
@@ -153,7 +153,7 @@
   // Tab moves the focus through the described screen's buttons, never into the lesson.
   const leftToPage = (e) => pageOwns(e) || e.code === 'Tab';
   window.addEventListener('keydown', (e) => {
-    unlockAudio();
+    firstGesture();
     if (leftToPage(e)) return;
     push(Kind.keyDown, 0, 0, modifiers(e), e.code);
     if (keepFromBrowser(e)) e.preventDefault();
@@ -195,6 +195,16 @@
   let gain = null;
   let toneHz = 0;
   let suspendTimer = 0;
+  // The learner's first click or key: sound is allowed from then on, and full
+  // screen, when the school asks for it, may be entered.
+  let fullscreenAsked = false;
+  function firstGesture() {
+    if (classroom.fullScreen && !fullscreenAsked && !document.fullscreenElement) {
+      fullscreenAsked = true;
+      toggleFullscreen();
+    }
+    unlockAudio();
+  }
   function unlockAudio() {
     if (audio) return;
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -228,7 +238,7 @@
     }
   }
   function tone(hz) {
-    toneHz = hz > 20 && hz < 20000 ? hz : 0;
+    toneHz = classroom.sound && hz > 20 && hz < 20000 ? hz : 0;
     applyTone();
   }
   function silence() {
@@ -321,6 +331,7 @@
           console.warn('morvanel: settings.json is not an object of settings; the defaults are used');
           settings = {};
         }
+        takeClassroom(settings);
         const listed = Array.isArray(settings.allowedOrigins) ? settings.allowedOrigins : [];
         for (const origin of listed) {
           let exact = null;
@@ -401,22 +412,56 @@
   }
 
   // --- start and end ---------------------------------------------------------
-  // The picture sets the page was built with: one directory each under /pictures.
+  // The picture sets the site was built with (offline.js knows them); only
+  // the one shown is fetched.
+  const site = window.morvanelSite;
   function hasPictures(lang) {
-    return /^[a-z]{2,3}$/.test(lang) && Module.FS.analyzePath('/pictures/' + lang).exists;
+    return /^[a-z]{2,3}$/.test(lang) && site.languages.includes(lang);
   }
+
+  // A school's choices in settings.json; the address wins over them
+  // (fullscreen=, keyboard-pointer=, sound=: on or off; lang=).
+  const classroom = { language: null, fullScreen: false, keyboardPointer: true, sound: true };
+  function takeClassroom(settings) {
+    if (settings.language !== undefined) {
+      if (typeof settings.language === 'string' && hasPictures(settings.language)) classroom.language = settings.language;
+      else console.warn('morvanel: settings.json: "language" names no picture set of this site, left out: ' + settings.language);
+    }
+    const flags = { fullScreen: 'fullscreen', keyboardPointer: 'keyboard-pointer', sound: 'sound' };
+    for (const [key, param] of Object.entries(flags)) {
+      if (settings[key] !== undefined) {
+        if (typeof settings[key] === 'boolean') classroom[key] = settings[key];
+        else console.warn('morvanel: settings.json: "' + key + '" takes true or false, left out');
+      }
+      const asked = params.get(param);
+      if (asked === 'on' || asked === 'off') classroom[key] = asked === 'on';
+    }
+  }
+  const settingsRead = readSettings();
 
   function pictureLanguage() {
     const asked = params.get('lang');
     if (asked && hasPictures(asked)) return asked;
+    if (classroom.language) return classroom.language;
     // The browser's own language first, then the learner's other choices.
     const languages = [navigator.language || ''].concat(navigator.languages || []);
     for (const l of languages) {
       const primary = String(l).toLowerCase().split('-')[0];
       if (hasPictures(primary)) return primary;
     }
-    return 'en';
+    return site.defaultLanguage;
   }
+  // With lang= the set is fetched at once, else once settings.json is read.
+  let shownLanguage = null;
+  const asked = params.get('lang');
+  const pictures = (asked && hasPictures(asked) ? Promise.resolve() : settingsRead).then(() => {
+    shownLanguage = pictureLanguage();
+    return site.pictureSet(shownLanguage);
+  });
+  // Told at once: the program may never get as far as asking for them.
+  pictures.catch((error) => loadFailed(error));
+  // Settles once the site opens without the network (see offline.js).
+  let offline = { state: 'pending' };
 
   // The language of the lesson's words: its pictures' once they are there,
   // else the one they will be in.
@@ -440,10 +485,10 @@
   // as they are then and the host's over them.
   function start(tail, files) {
     startAsked = true;
-    const lang = pictureLanguage();
+    const lang = shownLanguage || pictureLanguage();
     document.documentElement.lang = lang;
     const args = ['--chdir', '/pictures/' + lang, '--module-dir', kModuleDir];
-    if (params.get('keyboard-pointer') === 'off') args.push('--no-keyboard-pointer');
+    if (!classroom.keyboardPointer) args.push('--no-keyboard-pointer');
     args.push('--');
     if (tail) args.push(tail);
     takeStore()
@@ -457,6 +502,9 @@
         started = true;
         tellHost({ type: 'started' });
         Module.callMain(args);
+        site.keepOffline(lang).then(
+          (version) => (offline = { state: 'ready', version }),
+          (error) => (offline = { state: 'none', reason: String(error.message || error) }));
       });
   }
 
@@ -577,7 +625,7 @@
   // Each button event also places the pointer, so the release goes where the press went.
   let pressedAt = [0, 0];
   function pressButton(button, x, y) {
-    unlockAudio();
+    firstGesture();
     pressedAt = [x, y];
     movePointer(x, y);
     push(Kind.down, x, y, button);
@@ -632,6 +680,9 @@
     get started() {
       return started;
     },
+    get offline() {
+      return offline;
+    },
     get stored() {
       return endStored;
     },
@@ -668,12 +719,26 @@
   const runtime = new Promise((resolve) => (runtimeReady = resolve));
   window.Module = {
     noInitialRun: true,
+    locateFile: site.locateFile,
+    wasmBinary: site.wasmBinary(),
     print: (text) => console.log(text),
     printErr: (text) => {
       lastErrorLine = text;
       console.warn(text);
     },
-    preRun: [() => Module.FS.mkdir(kModuleDir)],
+    preRun: [
+      () => {
+        const FS = Module.FS;
+        FS.mkdir(kModuleDir);
+        Module.addRunDependency('morvanel-pictures');
+        pictures.then((files) => {
+          const dir = '/pictures/' + shownLanguage;
+          FS.mkdirTree(dir);
+          for (const [name, bytes] of files) FS.writeFile(dir + '/' + name, bytes);
+          Module.removeRunDependency('morvanel-pictures');
+        }, () => {});
+      },
+    ],
     onRuntimeInitialized: () => runtimeReady(),
     onAbort: (what) => loadFailed(what),
   };
@@ -683,7 +748,7 @@
   let early = [];
   const onEarlyMessage = (e) => early.push(e);
   window.addEventListener('message', onEarlyMessage);
-  Promise.all([readSettings(), runtime]).then(() => {
+  Promise.all([settingsRead, runtime]).then(() => {
     runtimeUp = true;
     // What failed on the way did not keep the lesson from loading.
     if (loadFailureTold) notice.hide();

@@ -33,9 +33,16 @@ class FrontEnd {
   // A character went through the video BIOS (teletype or write-character);
   // both front-ends copy these to standard error.
   virtual void bios_text(uint8_t cp866_char) { (void)cp866_char; }
-  // Why the run ends before the module starts (the program has written it to
-  // standard error): for a front-end that can also show it to its user.
-  virtual void report(const char* line) { (void)line; }
+  // Why the run ends before the module starts, in the learner's words (the
+  // program has written it to standard error), for a front-end that can also
+  // show it; a stop asked for meanwhile ends the process with exit_status.
+  virtual void report(const char* text, int exit_status) {
+    (void)text;
+    (void)exit_status;
+  }
+  // Bring what shows the run to the front of the desktop; may be called from
+  // any thread.
+  virtual void raise() {}
 };
 
 // A front-end that shows nothing and takes no input; its clock advances by

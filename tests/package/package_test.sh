@@ -48,6 +48,11 @@ check "package name" [ "$(dpkg-deb -f "$deb" Package)" = morvanel ]
 depends=$(dpkg-deb -f "$deb" Depends)
 check "dependencies name the C library and libpng: '$depends'" \
   grep -q 'libc6.*libpng\|libpng.*libc6' <<<"$depends"
+twice=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | sort | uniq -d)
+check "no package is named twice among the dependencies: '$twice'" [ -z "$twice" ]
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+check "the maintainer is a name and an address, not a placeholder: '$maintainer'" \
+  bash -c '[[ $1 =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ && $1 != *localhost* ]]' _ "$maintainer"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
@@ -57,18 +62,32 @@ for file in usr/bin/morvanel usr/bin/morvanel-host usr/bin/morvanel-pictures \
   usr/share/morvanel/pictures/uk/title.txt \
   usr/share/man/man1/morvanel.1.gz usr/share/man/man1/morvanel-host.1.gz \
   usr/share/man/man1/morvanel-pictures.1.gz \
-  usr/share/applications/morvanel.desktop usr/share/icons/hicolor/scalable/apps/morvanel.svg; do
+  usr/share/applications/morvanel.desktop usr/share/icons/hicolor/scalable/apps/morvanel.svg \
+  usr/share/metainfo/org.morvanel.Morvanel.metainfo.xml usr/share/doc/morvanel/copyright \
+  usr/share/doc/morvanel/CREDITS; do
   check "the package holds /$file" [ -s "$root/$file" ]
 done
 
 # The menu entry starts the installed program in the installed data directory.
 desktop=$root/usr/share/applications/morvanel.desktop
-for line in Exec=morvanel Icon=morvanel Path=/usr/share/morvanel Type=Application; do
+for line in 'Exec=morvanel --desktop' Icon=morvanel Path=/usr/share/morvanel Type=Application; do
   check "the menu entry has $line" grep -qx "$line" "$desktop"
 done
-if command -v desktop-file-validate >/dev/null; then
-  check "desktop-file-validate accepts the menu entry" desktop-file-validate "$desktop"
-fi
+check "desktop-file-validate accepts the menu entry" desktop-file-validate "$desktop"
+# The entry's translations are msgfmt's, from po/: the Russian name is ru.po's.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+russian=$(sed -n '/^msgid "The Living Pond"$/{n;s/^msgstr "\(..*\)"$/\1/p;}' "$source_dir/po/ru.po")
+check "ru.po names the lesson" [ -n "$russian" ]
+check "the menu entry's Russian name is ru.po's ($russian)" grep -qxF "Name[ru]=$russian" "$desktop"
+metainfo=$root/usr/share/metainfo/org.morvanel.Morvanel.metainfo.xml
+check "appstreamcli accepts the metainfo" appstreamcli validate --no-net "$metainfo"
+check "the metainfo launches the menu entry" grep -q '<launchable type="desktop-id">morvanel.desktop</launchable>' "$metainfo"
+check "the metainfo's Russian name is ru.po's" grep -qF "<name xml:lang=\"ru\">$russian</name>" "$metainfo"
+check "the copyright file is in the copyright format" \
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$root/usr/share/doc/morvanel/copyright"
+check "the copyright file gives Terminus Font's licence" grep -q 'SIL OPEN FONT LICENSE Version 1.1' \
+  "$root/usr/share/doc/morvanel/copyright"
 
 # The manual pages name the installed paths and format without a warning.
 check "the manual page names the installed pictures" \

@@ -105,6 +105,7 @@ struct RunResult {
 struct RunOptions {
   fs::path cwd;  // the process's working directory; empty: the test's own
   int time_limit_s = 120;
+  std::vector<std::pair<std::string, std::string>> env;  // set (or, when empty, unset) in the child
 };
 
 // Runs program with args (argv[0] is the program), capturing its exit status
@@ -134,6 +135,10 @@ inline RunResult RunProgram(const fs::path& program, const std::vector<std::stri
     int null_fd = open("/dev/null", O_RDONLY);
     if (null_fd >= 0) dup2(null_fd, 0);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    for (const auto& [name, value] : options.env) {
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }

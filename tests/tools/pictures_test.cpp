@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -181,18 +182,23 @@ const Damage kDamages[] = {
      },
      {"res1.pcx: 590 x 301 pixels, expected at most 590 x 300 for a verdict (drawn at 50, 50)"}},
     {"a mask with grey",
-     // Outside the item the grey also shows through the sprite.
      [](const fs::path& set) { Recolour(set / "Am5.pcx", 0, 0, 7); },
-     {"Am5.pcx: pixel (0, 0) is colour 7, expected black (0) or white (15)",
-      "A5.pcx: pixel (0, 0) is colour 9, but the dragged sprite shows (board 9 AND Am5.pcx 7) "
-      "OR Ac5.pcx 0 = 1"}},
+     {"Am5.pcx: pixel (0, 0) is colour 7, expected black (0) or white (15)"}},
     {"a sprite that disagrees with the board",
      [](const fs::path& set) {
        const auto [x, y] = InsideItem(set, 4);
        const IndexedPicture colour = Load(set / "Ac4.pcx");
        Recolour(set / "Ac4.pcx", x, y, uint8_t(colour.At(x, y) ^ 4));
      },
-     {"A4.pcx: pixel ("}},
+     {"item 4 (A4.pcx, Ac4.pcx, Am4.pcx): the item carried into the pond differs from the one "
+      "on the board at 1 pixel of 7168, the first at ("}},
+    {"a mask with a hole in the item",
+     [](const fs::path& set) {
+       const auto [x, y] = InsideItem(set, 6);
+       Recolour(set / "Am6.pcx", x, y, 15);
+     },
+     {"item 6 (A6.pcx, Ac6.pcx, Am6.pcx): around the item the pond would not show through at 1 "
+      "pixel of 9040, the first at ("}},
     {"a name in two cases",
      [](const fs::path& set) { fs::copy_file(set / "h2.pcx", set / "H2.pcx"); },
      {"H2.pcx and h2.pcx: one picture under 2 names that differ only in letter case"}},
@@ -307,11 +313,29 @@ TEST(PicturesRoundTrip, ExportThenImportGivesTheSameFiles) {
       EXPECT_EQ(mv::test::ReadFile(back / name), mv::test::ReadFile(picture)) << name;
       ++compared;
     }
-    // The set's words go along both ways.
+    // The set's window title travels with its pictures, both ways.
+    const std::string title = mv::test::ReadFile(set / "title.txt");
+    EXPECT_EQ(mv::test::ReadFile(png / "title.txt"), title) << set;
+    EXPECT_EQ(mv::test::ReadFile(back / "title.txt"), title) << set;
+    // ... and so do the set's words.
     EXPECT_EQ(mv::test::ReadFile(png / "texts.txt"), mv::test::ReadFile(set / "texts.txt"));
     EXPECT_EQ(mv::test::ReadFile(back / "texts.txt"), mv::test::ReadFile(set / "texts.txt"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(back), fs::directory_iterator()), compared + 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(back), fs::directory_iterator()), compared + 2);
   }
+}
+
+// A set without title.txt still shows, under the English name: check warns
+// and passes.
+TEST(PicturesCheck, ASetWithoutATitleIsAWarningNotAFailure) {
+  mv::test::TempDir copy;
+  const fs::path set = copy / "set";
+  fs::copy(kSets / "ru", set);
+  fs::remove(set / "title.txt");
+  const mv::test::RunResult run = RunPictures({"check", set.string()});
+  EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "warning: " + set.string() +
+                         " has no title.txt: the window's title will be the English \"The Living "
+                         "Pond\"\n" + set.string() + ": the lesson will show this set as intended\n");
 }
 
 // A caption painted by ImageMagick in colours of its own: exact EGA colours
@@ -350,6 +374,83 @@ TEST(PicturesImport, PictureFromAnotherProgramImportsAndPasses) {
   EXPECT_EQ(caption.At(0, 1), 8);
   EXPECT_EQ(caption.At(1, 1), 7);
   EXPECT_EQ(Lines(CheckSet(set)), "");
+}
+
+// Each command says in one line what it wrote; a photo is brought to the 16
+// colours with a warning of how much of it changed; a JPEG under a PNG's
+// name is called what it is.
+TEST(PicturesImport, SaysWhatItWroteWarnsOfAPhotoAndNamesAJpeg) {
+  mv::test::TempDir work;
+  const fs::path photo = work / "d11.png", jpeg = work / "d12.png";
+  const std::string make = "convert -size 240x128 -seed 7 plasma:fractal '" + photo.string() +
+                           "' 2>/dev/null && convert -size 240x128 xc:'#AA0000' 'jpeg:" +
+                           jpeg.string() + "' 2>/dev/null";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+
+  const mv::test::RunResult imported = RunPictures({"import", photo.string(), work.path().string()});
+  EXPECT_EQ(imported.exit_status, 0) << imported.out;
+  std::smatch warning;
+  ASSERT_TRUE(std::regex_search(
+      imported.out, warning,
+      std::regex("d11\\.png: a picture of ([0-9]+) colours: ([0-9]+) % of its pixels \\(([0-9]+)\\) "
+                 "changed colour in the reduction to the lesson's 16 colours; a drawing in the 16 "
+                 "EGA colours, or --exact, gives a clean result\n")))
+      << imported.out;
+  EXPECT_GT(std::stoi(warning[1]), 1000);
+  EXPECT_GE(std::stoi(warning[2]), 90);
+  EXPECT_NE(imported.out.find("import: wrote 1 lesson picture into " + work.path().string() + "\n"),
+            std::string::npos)
+      << imported.out;
+  EXPECT_EQ(Load(work / "d11.pcx").width, 240);
+
+  const mv::test::RunResult refused = RunPictures({"import", jpeg.string(), work.path().string()});
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_NE(refused.out.find("d12.png: a JPEG picture, not a PNG, though its name says PNG"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.out.find("import: wrote 0 lesson pictures into"), std::string::npos);
+  EXPECT_FALSE(fs::exists(work / "d12.pcx"));
+
+  const mv::test::RunResult exported = RunPictures({"export", (kSets / "en").string(),
+                                                    (work / "png").string()});
+  EXPECT_EQ(exported.exit_status, 0);
+  size_t pictures = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kSets / "en"))
+    pictures += mv::pictures::Lower(entry.path().extension().string()) == ".pcx";
+  EXPECT_EQ(exported.out, "export: wrote " + std::to_string(pictures) + " PNG pictures into " +
+                              (work / "png").string() + "\n");
+}
+
+// Replacing an item means repainting every picture that shows it: the
+// pike swims in the title and in three captions' icons besides its own five.
+TEST(PicturesItem, ListsEveryPictureThatShowsTheItem) {
+  const mv::test::RunResult pike = RunPictures({"item", "1"});
+  EXPECT_EQ(pike.exit_status, 0);
+  EXPECT_EQ(pike.out,
+            "A1.pcx     on the board\n"
+            "Ac1.pcx    carried into the pond (its colours)\n"
+            "Am1.pcx    carried into the pond (its mask)\n"
+            "h1.pcx     its help page\n"
+            "lA1.pcx    in the scenes\n"
+            "rA1.pcx    in the scenes\n"
+            "A-2.pcx    on the title\n"
+            "d60.pcx    a caption's picture\n"
+            "d90.pcx    a caption's picture\n"
+            "d91.pcx    a caption's picture\n");
+  // The barrel: no scene of its own, not on the title, in the poisoned verdict.
+  const mv::test::RunResult barrel = RunPictures({"item", "10"});
+  EXPECT_EQ(barrel.out,
+            "A10.pcx    on the board\n"
+            "Ac10.pcx   carried into the pond (its colours)\n"
+            "Am10.pcx   carried into the pond (its mask)\n"
+            "h10.pcx    its help page\n"
+            "d150.pcx   a caption's picture\n"
+            "res.pcx    a verdict\n");
+  for (const char* wrong : {"0", "11", "pike", "1x"}) {
+    const mv::test::RunResult run = RunPictures({"item", wrong});
+    EXPECT_EQ(run.exit_status, 2) << wrong;
+    EXPECT_NE(run.err.find("item takes an item number from 1 to 10"), std::string::npos);
+  }
 }
 
 TEST(PicturesImport, RefusesWhatTheLessonCannotShowAndWritesNothing) {

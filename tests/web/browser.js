@@ -63,6 +63,50 @@ async function serve(directory) {
   return { origin, port, close: () => child.kill() };
 }
 
+const kTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.json': 'application/json',
+  '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.svg': 'image/svg+xml',
+  '.webmanifest': 'application/manifest+json', '.css': 'text/css; charset=utf-8', '.png': 'image/png',
+};
+
+// A static server for one directory that keeps the path of every request
+// (`asked`), as a web server would serve the site: gzip for the types that
+// shrink (when `gzip`), no-cache for index.html and the worker.
+async function serveSite(directory, { gzip = false } = {}) {
+  const zlib = require('zlib');
+  const asked = [];
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://localhost');
+    asked.push(url.pathname);
+    let name = decodeURIComponent(url.pathname);
+    if (name.endsWith('/')) name += 'index.html';
+    const file = path.join(directory, path.normalize(name));
+    if (!file.startsWith(directory + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    let body = fs.readFileSync(file);
+    const ext = path.extname(file);
+    const headers = { 'Content-Type': kTypes[ext] || 'application/octet-stream' };
+    headers['Cache-Control'] = /^(index\.html|sw\.js)$/.test(path.basename(file)) ? 'no-cache' : 'max-age=0, must-revalidate';
+    if (gzip && /\.(wasm|data|js|html|json|svg|webmanifest|css)$/.test(file) && /gzip/.test(req.headers['accept-encoding'] || '')) {
+      body = zlib.gzipSync(body, { level: 6 });
+      headers['Content-Encoding'] = 'gzip';
+    }
+    headers['Content-Length'] = body.length;
+    res.writeHead(200, headers);
+    res.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = 'http://127.0.0.1:' + server.address().port;
+  const close = () => new Promise((resolve) => {
+    server.close(resolve);
+    server.closeAllConnections();
+  });
+  return { origin, asked, close, server };
+}
+
 const kContentTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.json': 'application/json',
   '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png', '.data': 'application/octet-stream',
@@ -183,6 +227,27 @@ class Browser {
     });
   }
 
+  // Attaches to every service worker that starts, so that the network's
+  // emulation can reach what they fetch too (this.workers).
+  async watchWorkers() {
+    this.workers = [];
+    this.listeners.push({ sessionId: undefined, method: 'Target.targetCreated', handler: async ({ targetInfo }) => {
+      if (targetInfo.type !== 'service_worker') return;
+      const { sessionId } = await this.send('Target.attachToTarget', { targetId: targetInfo.targetId, flatten: true });
+      const worker = new Session(this, sessionId);
+      worker.targetId = targetInfo.targetId;
+      this.workers.push(worker);
+      await worker.send('Network.enable').catch(() => {});
+    } });
+    // An ended worker answers nothing more, so it is forgotten.
+    const forget = (p) => {
+      this.workers = this.workers.filter((w) => w.targetId !== p.targetId && w.sessionId !== p.sessionId);
+    };
+    this.listeners.push({ sessionId: undefined, method: 'Target.targetDestroyed', handler: forget });
+    this.listeners.push({ sessionId: undefined, method: 'Target.detachedFromTarget', handler: forget });
+    await this.send('Target.setDiscoverTargets', { discover: true });
+  }
+
   // A fresh tab, its page and runtime domains on, the page seen as focused.
   async newPage() {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
@@ -225,4 +290,4 @@ async function navigate(page, url) {
   await loaded;
 }
 
-module.exports = { Browser, serve, serveWithHeaders, until, sleep, navigate };
+module.exports = { Browser, serve, serveSite, serveWithHeaders, until, sleep, navigate };

@@ -13,6 +13,12 @@ const kKeys = {
   'ctrl-break': { key: 'Cancel', code: 'Pause', windowsVirtualKeyCode: 3, modifiers: 2 },
 };
 
+// Items 1 to 7 of the board: x, y, width, height; Take; where items are dropped.
+const kItems = [[32, 48, 271, 71], [328, 48, 159, 63], [504, 48, 107, 55], [32, 152, 127, 55],
+  [176, 144, 79, 71], [272, 160, 112, 79], [544, 128, 64, 124]];
+const kTake = [90, 312];
+const kDrop = [10, 10];
+
 class LessonPage {
   constructor(session, frameSelector = null) {
     this.session = session;
@@ -93,6 +99,12 @@ class LessonPage {
     await this.down(button);
     await this.up(button);
   }
+  // Press and release sent together, as a touchpad's tap comes: both reach
+  // the page before the lesson looks at the button again.
+  async quickClick(x, y, button = 'left') {
+    await this.move(x, y);
+    await Promise.all([this.down(button), this.up(button)]);
+  }
 
   async keyDown(name) {
     await this.session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...kKeys[name] });
@@ -139,4 +151,25 @@ class LessonPage {
   }
 }
 
-module.exports = { LessonPage };
+// One attempt from the title to the verdict and out, by the step codes:
+// items 1 to 7 into the pond, the outcome skipped to its verdict, Esc.
+async function playAttempt(page) {
+  await page.waitStep(0x0c09);
+  await page.expectStep(0x0e13, () => page.key('enter'));
+  for (let k = 0; k < kItems.length; ++k) {
+    const [x, y, w, h] = kItems[k];
+    await page.expectStep(0x151f, () => page.click(x + (w >> 1), y + (h >> 1)));
+    await page.expectStep(0x1524, () => page.click(...kTake));
+    await page.move(...kDrop);
+    await page.expectStep(k < 6 ? 0x1918 : 0x191c, () => page.down('left'));
+    await page.up('left');
+  }
+  await page.expectStep(0x191f, () => page.down('left'));
+  await page.up('left');
+  await page.waitStep(0x0a3c);
+  await page.expectStep(0x0c49, () => page.key('esc'));
+  await page.key('esc');
+  return page.exitStatus();
+}
+
+module.exports = { LessonPage, playAttempt, kItems, kTake, kDrop };

@@ -1,6 +1,8 @@
 // The page in headless Chromium against the native program: a whole attempt
-// played with real pointer, touch and key events, the title, the board, a
-// dragged item and the verdict read back from the canvas and compared pixel
+// played with real pointer, touch and key events (the help page left with a
+// quick click on Return, the prompt answered by a click as soon as it
+// shows), the title, the board, a dragged item, the prompt and the verdict
+// read back from the canvas and compared pixel
 // for pixel with the native headless shots of the same moves; then its exit
 // code and the module's files, the picture's place at two window sizes, and
 // that a reload keeps the files and takes the pictures in the browser's
@@ -12,23 +14,26 @@
 
 const assert = require('assert');
 const { Browser, serve, navigate, until } = require('./browser');
-const { LessonPage } = require('./lesson_page');
+const { LessonPage, kItems, kTake, kDrop } = require('./lesson_page');
 const { nativeRun, compareWithShot } = require('./shots');
 
 const path = require('path');
 const [siteDir, nativeProgram, picturesRoot] = process.argv.slice(2).map((a) => path.resolve(a));
 
-// Items 1 to 7 of the board: x, y, width, height.
-const kItems = [[32, 48, 271, 71], [328, 48, 159, 63], [504, 48, 107, 55], [32, 152, 127, 55],
-  [176, 144, 79, 71], [272, 160, 112, 79], [544, 128, 64, 124]];
-const kTake = [90, 312];
-const kDrop = [10, 10];
+// Items 1 to 7 of the board (kItems), Take and the drop point come from lesson_page.js.
+const kPike = [kItems[0][0] + (kItems[0][2] >> 1), kItems[0][1] + (kItems[0][3] >> 1)];
+const kHelp = [200, 312];
+// Above the rows Return shares with the board's Exit.
+const kReturn = [550, 306];
 // 56 pixels left of it lies outside the button (504 to 594).
 const kTitleExit = [550, 312];
 
 // The same moves for the native program, with a shot where the page is compared.
 function nativeScript() {
   let s = 'wait-step 0C09\nshot title\nkey enter\nwait-step 0E13\nshot board\n';
+  // The pike's help page, and back with Return.
+  s += `click left ${kPike[0]} ${kPike[1]}\nwait-step 151F\nclick left ${kHelp[0]} ${kHelp[1]}\nwait-step 0E13\n`;
+  s += `click left ${kReturn[0]} ${kReturn[1]}\nwait-step 0F1B\nwait-step 0E13\n`;
   kItems.forEach(([x, y, w, h], k) => {
     s += `click left ${x + (w >> 1)} ${y + (h >> 1)}\nwait-step 151F\nclick left ${kTake[0]} ${kTake[1]}\nwait-step 1524\n`;
     s += `move ${kDrop[0]} ${kDrop[1]}\nwait 20\n` + (k === 0 ? 'shot drag\n' : '');
@@ -36,7 +41,8 @@ function nativeScript() {
   });
   // The prompt takes a button held down whenever it looks, where a key typed
   // before it looks may be taken for an early one.
-  s += 'down left\nwait-step 191F\nup left\nwait-step 0A3C\nkey esc\nwait-step 0C49\nshot verdict\nkey esc\n';
+  // The prompt's picture, shown a second before its wait begins.
+  s += 'wait 300\nshot prompt\nclick left\nwait-step 191F\nwait-step 0A3C\nkey esc\nwait-step 0C49\nshot verdict\nkey esc\n';
   return s.replace(/^shot (\w+)$/gm, 'shot $1.png');
 }
 
@@ -45,6 +51,11 @@ async function wholeAttempt(page, shots) {
   await page.waitForPicture(shots.title, compareWithShot, 'the title');
   await page.expectStep(0x0e13, () => page.key('enter'));
   await page.waitForPicture(shots.board, compareWithShot, 'the board');
+  // The click on Return is a press and a release in one go, quicker than the
+  // lesson's polls: it must count all the same.
+  await page.expectStep(0x151f, () => page.click(...kPike));
+  await page.expectStep(0x1323, () => page.click(...kHelp));
+  await page.expectStep(0x0f1b, () => page.quickClick(...kReturn));
   for (let k = 0; k < kItems.length; ++k) {
     const [x, y, w, h] = kItems[k];
     await page.expectStep(0x151f, () => page.click(x + (w >> 1), y + (h >> 1)));
@@ -55,8 +66,9 @@ async function wholeAttempt(page, shots) {
     await page.expectStep(k < 6 ? 0x1918 : 0x191c, () => page.down('left'));
     await page.up('left');
   }
-  await page.expectStep(0x191f, () => page.down('left'));
-  await page.up('left');
+  // A click as soon as the prompt shows, before its wait has begun, counts.
+  await page.waitForPicture(shots.prompt, compareWithShot, 'the prompt');
+  await page.expectStep(0x191f, () => page.quickClick(...kDrop));
   await page.waitStep(0x0a3c);
   await page.expectStep(0x0c49, () => page.key('esc'));
   await page.waitForPicture(shots.verdict, compareWithShot, 'the verdict');
@@ -67,7 +79,7 @@ async function wholeAttempt(page, shots) {
 (async () => {
   const native = nativeRun(nativeProgram, picturesRoot + '/en', nativeScript(), ['save']);
   assert.strictEqual(native.status, 0, 'the native run: ' + native.stderr);
-  for (const name of ['title', 'board', 'drag', 'verdict']) assert.ok(native.shots[name], 'native shot ' + name);
+  for (const name of ['title', 'board', 'drag', 'prompt', 'verdict']) assert.ok(native.shots[name], 'native shot ' + name);
   const nativeRussianTitle = nativeRun(nativeProgram, picturesRoot + '/ru', 'wait-step 0C09\nshot title.png\n');
   assert.ok(nativeRussianTitle.shots.title, 'the native Russian title: ' + nativeRussianTitle.stderr);
   const nativeUkrainianTitle = nativeRun(nativeProgram, picturesRoot + '/uk', 'wait-step 0C09\nshot title.png\n');

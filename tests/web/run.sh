@@ -11,7 +11,7 @@ missing=""
 [ -x "${MORVANEL_CHROMIUM:-/usr/bin/chromium}" ] || missing="chromium"
 command -v node >/dev/null || missing="$missing node"
 [ -d /usr/share/nodejs/ws ] || missing="$missing node-ws"
-[ -f "$site_dir/morvanel.wasm" ] || missing="$missing the site ($site_dir: build it with scripts/web.sh --build-only)"
+compgen -G "$site_dir/morvanel.*.wasm" >/dev/null || missing="$missing the site ($site_dir: build it with scripts/web.sh --build-only)"
 # What one test needs besides (MORVANEL_WEB_NEEDS, space-separated): a path
 # that must exist, or a command.
 for need in ${MORVANEL_WEB_NEEDS:-}; do

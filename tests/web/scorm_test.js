@@ -64,7 +64,10 @@ function checkPackage(zip, into, site) {
   const listed = [...xml.matchAll(/<file href="([^"]+)"/g)].map((m) => m[1]);
   const inZip = names.filter((n) => n !== 'imsmanifest.xml' && !n.endsWith('.xsd'));
   assert.deepStrictEqual([...listed].sort(), [...inZip].sort(), path.basename(zip) + ': the files listed');
-  assert.deepStrictEqual([...inZip].sort(), listDir(site).sort(), path.basename(zip) + ': the site\'s files');
+  // All but the site's service worker, which would stand between the platform and its pages.
+  assert.ok(fs.existsSync(path.join(site, 'sw.js')), 'the site has its service worker');
+  assert.deepStrictEqual([...inZip].sort(), listDir(site).filter((n) => n !== 'sw.js').sort(),
+    path.basename(zip) + ': the site\'s files');
   for (const name of inZip)
     assert.ok(fs.readFileSync(path.join(into, name)).equals(fs.readFileSync(path.join(site, name))), name + ' as in the site');
   const launch = /<resource [^>]*href="([^"]+)"/.exec(xml)[1].replace(/&amp;/g, '&');

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "appearances.h"
 #include "canvas.h"
 #include "label_rule.h"
 #include "organisms.h"
@@ -29,6 +30,11 @@ constexpr Rect kHelpReturn{505, 304, 593, 321};
 constexpr Rect kPondWater{7, 7, 625, 290};
 // The frame the board paints around a selected item.
 constexpr int kFramePx = 5;
+
+void DrawPlaced(Picture& scene, const Placement& p, int surface, int bottom) {
+  const Picture drawing = DrawItem(p.item, p.scale);
+  scene.Draw(p.mirrored ? drawing.Mirrored() : drawing, p.x, (p.from_bottom ? bottom : surface) + p.dy);
+}
 
 uint8_t ToneColour(Tone tone) {
   switch (tone) {
@@ -89,16 +95,7 @@ Picture Title(const Texts& texts, const Fonts& fonts) {
   const int bottom = BottomY(scene_height, layout);
 
   // The pond's people, smaller than on the board.
-  screen.Draw(DrawItem(7), 6, surface - 30);
-  screen.Draw(DrawItem(7).Mirrored(), kScreenWidth - 72, surface - 22);
-  screen.Draw(DrawItem(8), 420, surface - 42);
-  screen.Draw(DrawItem(9, 0.6), 100, surface + 16);
-  screen.Draw(DrawItem(1, 0.75), 96, surface + 52);
-  screen.Draw(DrawItem(4, 0.7).Mirrored(), 360, surface + 40);
-  screen.Draw(DrawItem(3, 0.7), 470, surface + 86);
-  screen.Draw(DrawItem(2, 0.7).Mirrored(), 300, surface + 92);
-  screen.Draw(DrawItem(6, 0.7), 180, bottom - 40);
-  screen.Draw(DrawItem(5, 0.5), 560, surface + 30);
+  for (const Placement& p : kTitlePlacements) DrawPlaced(screen, p, surface, bottom);
 
   DrawCentredIn(screen, name, kTitleMarginPx, kScreenWidth - 1 - kTitleMarginPx, 6,
                 texts.lesson_name);
@@ -296,16 +293,9 @@ struct CaptionIcon {
 };
 
 CaptionIcon IconFor(const std::string& file) {
-  if (file == "d10.pcx" || file == "d11.pcx" || file == "d12.pcx") return {{7, 8}, true};
-  if (file == "d20.pcx") return {{6}, true};
-  if (file == "d30.pcx" || file == "d31.pcx") return {{3, 4}, true};
-  if (file == "d40.pcx" || file == "d41.pcx") return {{5}, true};
-  if (file == "d50.pcx") return {{9}, true};
-  if (file == "d60.pcx") return {{1, 2}, true};
-  if (file == "d90.pcx") return {{5, 3, 1}, false};
-  if (file == "d91.pcx") return {{4, 1}, false};
-  if (file == "d92.pcx") return {{9, 5, 4}, false};
-  if (file == "d150.pcx") return {{10, -3}, false};
+  for (const CaptionIconItems& icon : kCaptionIcons)
+    if (icon.file == file)
+      return {{icon.items.begin(), icon.items.begin() + icon.count}, icon.crossed};
   throw std::runtime_error("no icon for " + file);
 }
 
@@ -382,18 +372,11 @@ Picture Verdict(const VerdictText& verdict, const Fonts& fonts) {
   Picture scene = PondScene(view.width(), view.height(), mood, layout);
   const int surface = SurfaceY(view.height(), layout);
   // Only what every pond of this verdict holds: the verdict follows many
-  // choices, and a fish the learner left out must not swim in it. A living
-  // pond always has its plants, algae, daphnia and crayfish; a poisoned one
-  // its barrel; a dying one nothing in particular.
-  if (verdict.tone == Tone::kBalance) {
-    scene.Draw(DrawItem(7, 0.6), 14, surface - 22);
-    scene.Draw(DrawItem(8, 0.55), 110, surface - 23);
-    scene.Draw(DrawItem(9, 0.5), 40, surface + 30);
-    scene.Draw(DrawItem(5, 0.45), 120, surface + 40);
-    scene.Draw(DrawItem(6, 0.4), 70, surface + 84);
-  } else if (verdict.tone == Tone::kPoison) {
-    scene.Draw(DrawItem(10, 0.8), 60, surface + 58);
-  }
+  // choices, and a fish the learner left out must not swim in it.
+  for (const VerdictItems& items : kVerdictItems)
+    if (items.file == verdict.file)
+      for (int i = 0; i < items.count; ++i)
+        DrawPlaced(scene, items.placements[size_t(i)], surface, BottomY(view.height(), layout));
   picture.FrameRect(view.x1 - 1, view.y1 - 1, view.x2 + 1, view.y2 + 1, kBlack);
   picture.Draw(scene, view.x1, view.y1);
 

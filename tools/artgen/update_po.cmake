@@ -1,4 +1,5 @@
-# Extracts the pictures' messages from artgen's sources into po/morvanel.pot
+# Extracts the pictures' messages from artgen's sources, and the menu entry's
+# and the software centre's from packaging/, into po/morvanel.pot
 # and merges the template into every po/LANG.po. With -DCHECK_INTO=FILE it
 # only extracts into FILE and fails when that differs from po/morvanel.pot
 # (the creation date aside).
@@ -24,6 +25,17 @@ execute_process(
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "xgettext failed: ${errors}")
 endif()
+# The menu entry's and the software centre's texts, which msgfmt writes back
+# into the installed files.
+execute_process(
+  COMMAND ${XGETTEXT} --join-existing --from-code=UTF-8 --add-location=file --width=79
+          -o ${output} packaging/morvanel.desktop.in packaging/morvanel.metainfo.xml.in
+  WORKING_DIRECTORY ${SOURCE_DIR}
+  RESULT_VARIABLE status
+  ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "xgettext failed on the packaging's texts: ${errors}")
+endif()
 
 # The two templates, but for the dates of creation and revision.
 set(committed)
@@ -33,7 +45,7 @@ endif()
 file(STRINGS ${output} fresh REGEX "^[^\"]|^\"[^P]|^\"P[^O]")
 if(CHECK_INTO)
   if(NOT committed STREQUAL fresh)
-    message(FATAL_ERROR "po/morvanel.pot is not up to date with artgen's texts: run "
+    message(FATAL_ERROR "po/morvanel.pot is not up to date with artgen's and the packaging's texts: run "
                         "`cmake --build build --target update-po` and commit the result")
   endif()
   return()

@@ -17,6 +17,12 @@
 #include <string>
 #include <vector>
 
+// The gettext catalogue reader keeps each message's context until the
+// process ends; a leak checker built in is told so, also during the build.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libgettextpo.so\n";
+}
+
 namespace {
 
 // id (the message's context) -> text

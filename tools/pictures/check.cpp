@@ -171,7 +171,9 @@ class SetChecker {
   }
 
   // The dragged sprite is drawn as (below AND mask) OR colour; over the
-  // board's colour it must look like the item's own board picture.
+  // board's colour it must look like the item's own board picture. Where the
+  // mask is black the carried item shows the colour picture alone; where it
+  // is white, the board shows through the colour picture's black.
   void CheckSprite(int item) {
     const std::string s = std::to_string(item);
     const auto* mask = Decoded("Am" + s + ".pcx");
@@ -181,21 +183,35 @@ class SetChecker {
     const IndexedPicture& m = mask->second;
     const IndexedPicture& c = colour->second;
     const IndexedPicture& a = board->second;
-    int wrong = 0, first_x = 0, first_y = 0;
+    struct Count {
+      int pixels = 0, x = 0, y = 0;
+      void add(int px, int py) {
+        if (!pixels++) x = px, y = py;
+      }
+    } inside, outside;
     for (int y = 0; y < a.height; ++y)
       for (int x = 0; x < a.width; ++x) {
         const uint8_t sprite = uint8_t((kBoardColour & m.At(x, y)) | c.At(x, y));
-        if (sprite == a.At(x, y)) continue;
-        if (!wrong++) first_x = x, first_y = y;
+        // A grey mask pixel is a fault of the mask, told by its own check.
+        if (sprite == a.At(x, y) || (m.At(x, y) != kMaskInside && m.At(x, y) != kMaskOutside))
+          continue;
+        (m.At(x, y) == kMaskInside ? inside : outside).add(x, y);
       }
-    if (!wrong) return;
-    const int mx = m.At(first_x, first_y), cx = c.At(first_x, first_y);
-    Problem(board->first + ": pixel " + At(first_x, first_y) + " is colour " +
-            std::to_string(a.At(first_x, first_y)) + ", but the dragged sprite shows (board " +
-            std::to_string(kBoardColour) + " AND " + mask->first + " " + std::to_string(mx) +
-            ") OR " + colour->first + " " + std::to_string(cx) + " = " +
-            std::to_string((kBoardColour & mx) | cx) + " there" + More(wrong) +
-            "; the mask, the colour picture and the board picture must agree");
+    const std::string item_name = "item " + s + " (" + board->first + ", " + colour->first +
+                                  ", " + mask->first + ")";
+    const auto share = [&](const Count& n) {
+      return std::to_string(n.pixels) + " pixel" + (n.pixels == 1 ? "" : "s") + " of " +
+             std::to_string(a.width * a.height) + ", the first at " + At(n.x, n.y);
+    };
+    if (inside.pixels)
+      Problem(item_name + ": the item carried into the pond differs from the one on the board at " +
+              share(inside) + ", where " + mask->first + " is black: repaint " + colour->first +
+              " there with the colours of " + board->first + " (or the other way round)");
+    if (outside.pixels)
+      Problem(item_name + ": around the item the pond would not show through at " +
+              share(outside) + ", where " + mask->first + " is white: there " + colour->first +
+              " must be black and " + board->first + " light blue; or paint " + mask->first +
+              " black where the item is");
   }
 
   // A taken or deselected item is painted over with the board's colour, from

@@ -8,6 +8,11 @@
 #include "ega_palette.h"
 
 namespace mv::pictures {
+
+namespace {
+// More colours than any drawing in the 16 with a little antialiasing has.
+constexpr size_t kManyColours = 256;
+}  // namespace
 namespace {
 
 constexpr const char* kTextsFile = "texts.txt";
@@ -105,7 +110,7 @@ std::optional<std::string> Write(const IndexedPicture& picture, const fs::path& 
 }
 
 std::vector<std::string> ImportFile(const fs::path& in, const fs::path& out,
-                                    const ImportOptions& options) {
+                                    const ImportOptions& options, Done* done) {
   const std::string name = out.filename().string();
   if (const auto twin = CaseTwin(out.parent_path().empty() ? "." : out.parent_path(), name))
     return {out.string() + ": the directory already holds " + *twin +
@@ -113,10 +118,16 @@ std::vector<std::string> ImportFile(const fs::path& in, const fs::path& out,
   RgbaPicture png;
   if (const auto error = LoadPng(in, png)) return {in.string() + ": " + *error};
   IndexedPicture picture;
-  std::vector<std::string> problems = ToLessonPicture(png, name, options, picture);
+  Done converted;
+  std::vector<std::string> problems = ToLessonPicture(png, name, options, picture, &converted);
   for (std::string& problem : problems) problem = in.string() + ": " + problem;
   if (!problems.empty()) return problems;
   if (const auto error = Write(picture, out)) return {*error};
+  if (done) {
+    ++done->written;
+    for (const std::string& warning : converted.warnings)
+      done->warnings.push_back(in.string() + ": " + warning);
+  }
   return {};
 }
 
@@ -133,7 +144,8 @@ void CarryTexts(const fs::path& from, const fs::path& to, std::vector<std::strin
 }  // namespace
 
 std::vector<std::string> ToLessonPicture(const RgbaPicture& png, const std::string& name,
-                                         const ImportOptions& options, IndexedPicture& out) {
+                                         const ImportOptions& options, IndexedPicture& out,
+                                         Done* done) {
   const LessonPicture* wanted = FindLessonPicture(name);
   if (!HasExtension(name, ".pcx")) return {name + " is not a PCX name"};
   if (!wanted) return {"the lesson opens no picture named " + name};
@@ -176,18 +188,29 @@ std::vector<std::string> ToLessonPicture(const RgbaPicture& png, const std::stri
                        (mask ? std::string("black (#000000) or white (#FFFFFF), as a mask is")
                              : std::string("one of the sixteen EGA colours")) +
                        InAll(inexact));
+  // A photo, or a drawing with soft edges, of many colours: it is brought to
+  // 16 colours, but a teacher should know how much of it that changed.
+  if (problems.empty() && done && cache.size() > kManyColours) {
+    const int percent = int((100LL * inexact + png.width * png.height / 2) /
+                            (int64_t(png.width) * png.height));
+    done->warnings.push_back(
+        "a picture of " + std::to_string(cache.size()) + " colours: " +
+        std::to_string(percent) + " % of its pixels (" + std::to_string(inexact) +
+        ") changed colour in the reduction to the lesson's 16 colours; a drawing in the 16 EGA "
+        "colours, or --exact, gives a clean result");
+  }
   return problems;
 }
 
 std::vector<std::string> Import(const fs::path& in, const fs::path& out,
-                                const ImportOptions& options) {
+                                const ImportOptions& options, Done* done) {
   std::error_code error;
   if (!fs::is_directory(in, error)) {
     if (!fs::exists(in, error)) return {in.string() + ": no such file"};
     // Into a directory, as cp does: under the PNG's own name.
     if (fs::is_directory(out, error))
-      return ImportFile(in, out / (in.stem().string() + ".pcx"), options);
-    return ImportFile(in, out, options);
+      return ImportFile(in, out / (in.stem().string() + ".pcx"), options, done);
+    return ImportFile(in, out, options, done);
   }
   if (fs::exists(out, error) && !fs::is_directory(out, error))
     return {out.string() + ": not a directory, and " + in.string() + " is one"};
@@ -210,13 +233,32 @@ std::vector<std::string> Import(const fs::path& in, const fs::path& out,
       continue;
     }
     for (std::string& problem :
-         ImportFile(files.front(), out / (files.front().stem().string() + ".pcx"), options))
+         ImportFile(files.front(), out / (files.front().stem().string() + ".pcx"), options, done))
       problems.push_back(std::move(problem));
   }
+  for (std::string& problem : CarryTitle(in, out)) problems.push_back(std::move(problem));
   return problems;
 }
 
-std::vector<std::string> Export(const fs::path& dir, const fs::path& out) {
+std::optional<fs::path> TitleFile(const fs::path& dir) {
+  for (const fs::path& file : FilesIn(dir))
+    if (Lower(file.filename().string()) == "title.txt") return file;
+  return std::nullopt;
+}
+
+std::vector<std::string> CarryTitle(const fs::path& from, const fs::path& to) {
+  const std::optional<fs::path> title = TitleFile(from);
+  if (!title) return {};
+  std::error_code error;
+  // Another letter case of the name in the target is the same file to the lesson.
+  if (const std::optional<fs::path> old = TitleFile(to); old && old->filename() != "title.txt")
+    fs::remove(*old, error);
+  fs::copy_file(*title, to / "title.txt", fs::copy_options::overwrite_existing, error);
+  if (error) return {(to / "title.txt").string() + ": cannot be written (" + error.message() + ")"};
+  return {};
+}
+
+std::vector<std::string> Export(const fs::path& dir, const fs::path& out, Done* done) {
   std::error_code error;
   if (!fs::is_directory(dir, error)) return {dir.string() + ": not a directory"};
   fs::create_directories(out, error);
@@ -239,7 +281,9 @@ std::vector<std::string> Export(const fs::path& dir, const fs::path& out) {
       ++written;
   }
   if (!written && problems.empty()) problems.push_back(dir.string() + ": no PCX pictures");
+  if (done) done->written += written;
   CarryTexts(dir, out, problems);
+  for (std::string& problem : CarryTitle(dir, out)) problems.push_back(std::move(problem));
   return problems;
 }
 

@@ -2,11 +2,13 @@
 // so that teachers can bring pictures of their own.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "appearances.h"
 #include "check.h"
 #include "convert.h"
 #include "sheet.h"
@@ -23,6 +25,7 @@ constexpr const char* kUsage =
     "       morvanel-pictures import [--exact] PNGDIR OUTDIR\n"
     "       morvanel-pictures export DIR OUTDIR\n"
     "       morvanel-pictures sheet DIR OUT.png\n"
+    "       morvanel-pictures item K\n"
     "\n"
     "Works with the lesson's picture sets: directories of PCX pictures that the\n"
     "lesson shows (run it with morvanel --chdir DIR).\n"
@@ -38,6 +41,9 @@ constexpr const char* kUsage =
     "  export  writes every PCX picture of DIR as NAME.png into OUTDIR.\n"
     "          Import and export copy the set's words (texts.txt) along.\n"
     "  sheet   draws one PNG of the whole set with the pictures' names.\n"
+    "  item    lists every picture of the lesson's own set that shows item K\n"
+    "          (1 to 10, in the board's order): all of them are repainted\n"
+    "          when the item is replaced.\n"
     "\n"
     "Exit status: 0 done and no problem, 1 problems (listed), 2 wrong usage.\n";
 
@@ -49,6 +55,26 @@ int Usage(const std::string& problem) {
 int Report(const std::vector<std::string>& problems) {
   for (const std::string& problem : problems) std::printf("%s\n", problem.c_str());
   return problems.empty() ? 0 : 1;
+}
+
+// The item's pictures, one name a line, with what each is.
+int ListItemPictures(const std::string& number) {
+  const int item = std::atoi(number.c_str());
+  if (number != std::to_string(item) || item < 1 || item > 10)
+    return Usage("item takes an item number from 1 to 10, not " + number);
+  const std::string k = std::to_string(item);
+  for (const std::string& name : mv::artgen::PicturesShowing(item)) {
+    const char* what = "a caption's picture";
+    if (name == "A" + k + ".pcx") what = "on the board";
+    if (name == "Ac" + k + ".pcx") what = "carried into the pond (its colours)";
+    if (name == "Am" + k + ".pcx") what = "carried into the pond (its mask)";
+    if (name == "h" + k + ".pcx") what = "its help page";
+    if (name == "lA" + k + ".pcx" || name == "rA" + k + ".pcx") what = "in the scenes";
+    if (name == "A-2.pcx") what = "on the title";
+    if (name.rfind("res", 0) == 0) what = "a verdict";
+    std::printf("%-10s %s\n", name.c_str(), what);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -75,15 +101,22 @@ int main(int argc, char** argv) {
   }
   for (const std::string& arg : args)
     if (arg.size() > 1 && arg[0] == '-') return Usage("unknown option " + arg);
-  const size_t wanted = command == "check" ? 1 : 2;
-  if (command != "check" && command != "import" && command != "export" && command != "sheet")
+  const size_t wanted = command == "check" || command == "item" ? 1 : 2;
+  if (command != "check" && command != "import" && command != "export" && command != "sheet" &&
+      command != "item")
     return Usage("unknown command " + command);
   if (args.size() != wanted)
     return Usage(command + " takes " + (wanted == 1 ? "one argument" : "two arguments"));
 
+  if (command == "item") return ListItemPictures(args[0]);
   try {
     if (command == "check") {
       const std::vector<std::string> problems = CheckSet(args[0]);
+      // Not a fault of the pictures: the lesson runs, under its English name.
+      if (std::filesystem::is_directory(args[0]) && !TitleFile(args[0]))
+        std::printf("warning: %s has no title.txt: the window's title will be the English "
+                    "\"The Living Pond\"\n",
+                    args[0].c_str());
       if (problems.empty())
         std::printf("%s: the lesson will show this set as intended\n", args[0].c_str());
       else
@@ -91,8 +124,17 @@ int main(int argc, char** argv) {
                     problems.size() == 1 ? "" : "s");
       return Report(problems);
     }
-    if (command == "import") return Report(Import(args[0], args[1], options));
-    if (command == "export") return Report(Export(args[0], args[1]));
+    if (command == "import" || command == "export") {
+      Done done;
+      const std::vector<std::string> problems = command == "import"
+                                                    ? Import(args[0], args[1], options, &done)
+                                                    : Export(args[0], args[1], &done);
+      for (const std::string& warning : done.warnings) std::printf("%s\n", warning.c_str());
+      std::printf("%s: wrote %d %s%s into %s\n", command.c_str(), done.written,
+                  command == "import" ? "lesson picture" : "PNG picture",
+                  done.written == 1 ? "" : "s", args[1].c_str());
+      return Report(problems);
+    }
     return Report(MakeSheet(args[0], args[1]));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "morvanel-pictures: %s\n", error.what());

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "catalogue.h"
 #include "ega_palette.h"
@@ -81,6 +82,23 @@ void SavePcx(const IndexedPicture& picture, const fs::path& path) {
 
 namespace {
 
+// What a file that is not a PNG is, by its first bytes, when it is a picture
+// of another kind; nullptr otherwise.
+const char* KindOfPicture(const fs::path& path) {
+  unsigned char head[12] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  const auto starts = [&](const char* magic, size_t at = 0) {
+    return std::memcmp(head + at, magic, std::strlen(magic)) == 0;
+  };
+  if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return "JPEG";
+  if (starts("GIF8")) return "GIF";
+  if (starts("BM")) return "BMP";
+  if (starts("RIFF") && starts("WEBP", 8)) return "WebP";
+  if (head[0] == 0x0A && head[2] == 1) return "PCX";
+  return nullptr;
+}
+
 // A paletted picture is read as its indices, so that one past the end of
 // its palette is found (libpng shows such a pixel as black without a word).
 std::optional<std::string> FinishPaletted(png_image& image, RgbaPicture& picture) {
@@ -113,6 +131,9 @@ std::optional<std::string> LoadPng(const fs::path& path, RgbaPicture& picture) {
     std::string message = image.message;
     png_image_free(&image);
     std::fclose(file);
+    if (const char* kind = KindOfPicture(path))
+      return std::string("a ") + kind + " picture, not a PNG, though its name says PNG: open it " +
+             "in a paint program and save it as PNG";
     return "not a PNG picture that can be read (" + message + ")";
   }
   if (uint64_t(image.width) * image.height > kMaxPixels) {

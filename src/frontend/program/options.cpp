@@ -1,7 +1,9 @@
 #include "frontend/program/options.h"
 
+#include <cctype>
 #include <charconv>
 #include <string_view>
+#include <tuple>
 
 #include "frontend/program/console_text.h"
 
@@ -21,8 +23,13 @@ struct OptionInfo {
 constexpr OptionInfo kOptions[] = {
     {"--headless", Kind::kFlag, &FrontEndOptions::headless},
     {"--fullscreen", Kind::kFlag, &FrontEndOptions::fullscreen},
+    {"--no-fullscreen", Kind::kFlag, &FrontEndOptions::no_fullscreen},
     {"--no-keyboard-pointer", Kind::kFlag, &FrontEndOptions::no_keyboard_pointer},
+    {"--keyboard-pointer", Kind::kFlag, &FrontEndOptions::keyboard_pointer},
+    {"--sound", Kind::kFlag, &FrontEndOptions::sound},
+    {"--no-sound", Kind::kFlag, &FrontEndOptions::no_sound},
     {"--verbose", Kind::kFlag, &FrontEndOptions::verbose},
+    {"--desktop", Kind::kFlag, &FrontEndOptions::desktop},
     {"--help", Kind::kFlag, &FrontEndOptions::help},
     {"--version", Kind::kFlag, &FrontEndOptions::version},
     {"--script", Kind::kText, nullptr, &FrontEndOptions::script_path},
@@ -123,6 +130,11 @@ std::optional<std::string> ParseFrontEndOptions(int argc, char** argv, FrontEndO
         break;
     }
   }
+  for (auto [yes, no, name] : {std::tuple{out.fullscreen, out.no_fullscreen, "fullscreen"},
+                               {out.keyboard_pointer, out.no_keyboard_pointer, "keyboard-pointer"},
+                               {out.sound, out.no_sound, "sound"}})
+    if (yes && no)
+      return std::string("options --") + name + " and --no-" + name + " contradict each other";
   if (out.headless && !out.record_path.empty())
     return "option --record needs the window; it cannot be used with --headless";
   return std::nullopt;
@@ -156,6 +168,17 @@ std::string VersionText() {
   return std::string("morvanel ") + MORVANEL_VERSION;
 }
 
+bool HostedRun(const FrontEndOptions& options) {
+  if (!options.comm_area_path.empty()) return true;
+  for (const std::string& arg : options.module_args) {
+    std::string upper = arg;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* name : {"DIFF", "LOAD", "SAVE"})
+      if (upper.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // What --help prints.
@@ -179,17 +202,27 @@ Front-end options:
   --chdir DIR         the current directory at start (pictures, standart.vo)
   --lang LANG         the installed picture set to use when the current
                       directory holds no pictures: en, ru, uk, de or any other
-                      installed language (default: the locale's, else en)
+                      installed language (default: the settings file's,
+                      else the locale's, else en)
   --scale N           window size: N times the picture (1 to 16; by default
                       the largest that fits the desktop)
   --fullscreen        start in full screen (Alt+Enter toggles)
+  --no-fullscreen     start in a window, whatever the settings file says
   --no-keyboard-pointer
                       leave the arrow keys, Space and Backspace to the module
                       (by default, in the window, the arrow keys move the
                       pointer, 1 pixel with Shift, Space is the left button
                       and Backspace the right one)
+  --keyboard-pointer  the keys move the pointer, whatever the settings file
+                      says
+  --no-sound          keep the window silent (the trace still records the
+                      speaker); --sound: sound it, whatever the settings say
   --verbose           say on standard error what the window could not use
                       (such as a missing sound device)
+  --desktop           as the menu entry starts the lesson: the module's files
+                      go to $XDG_DATA_HOME/morvanel (~/.local/share/morvanel),
+                      and when a lesson started so runs already without a
+                      host, its window comes to the front and this start ends
   --record FILE       write the input the module sees in the window to FILE,
                       as a headless script that replays the run exactly
   --help              show this text
@@ -203,6 +236,13 @@ The module's switches, found inside any parameter, in any letter case:
 The first parameter is also kept in the lesson's variable ZZ.
 
 Files:
+  settings.json       morvanel/settings.json in each of $XDG_CONFIG_DIRS
+                      (else /etc/xdg), then in $XDG_CONFIG_HOME (else
+                      ~/.config): a school's defaults for every learner, as
+                      {"language": "ru", "fullScreen": true,
+                      "keyboardPointer": false, "sound": false}; the
+                      learner's file over the system's, the command line
+                      over both
   pictures            the lesson's PCX pictures, from the current directory;
                       when it holds none, from the installed set instead (the
                       one of --lang, else of the language of LC_ALL,

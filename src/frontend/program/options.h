@@ -19,9 +19,15 @@ struct FrontEndOptions {
   std::string record_path;     // --record FILE (window only)
   int scale = 0;               // --scale N; 0 = fit the desktop
   bool fullscreen = false;     // --fullscreen
+  bool no_fullscreen = false;  // --no-fullscreen
   bool no_keyboard_pointer = false;  // --no-keyboard-pointer
+  bool keyboard_pointer = false;     // --keyboard-pointer
+  bool sound = false;                // --sound
+  bool no_sound = false;             // --no-sound
   bool verbose = false;              // --verbose
+  bool desktop = false;              // --desktop: started from the menu entry
   std::string lang;            // --lang LANG, a language code
+  std::string default_lang;    // not an option: the classroom settings' language, before the locale's
   std::string window_title;    // not an option: from the picture set chosen
   bool help = false;
   bool version = false;
@@ -32,6 +38,10 @@ struct FrontEndOptions {
 // "de", "uk", "pt_BR": two or three small letters, perhaps a region. Nothing
 // else can name a picture set, so --lang never reaches outside the sets.
 bool IsLanguageCode(std::string_view code);
+
+// Whether a lesson host is in the run: a communication area, or a DIFF, load
+// or save switch in any of the module's parameters (in any letter case).
+bool HostedRun(const FrontEndOptions& options);
 
 // Parses argv. Returns an error message for a bad command line.
 std::optional<std::string> ParseFrontEndOptions(int argc, char** argv, FrontEndOptions& out);

@@ -13,8 +13,10 @@
 #endif
 
 #include "frontend/headless/headless.h"
+#include "frontend/interactive/messages.h"
 #include "frontend/headless/script.h"
 #include "frontend/headless/trace.h"
+#include "frontend/program/classroom_settings.h"
 #include "frontend/interactive/controls.h"
 #include "frontend/interactive/description.h"
 #include "frontend/program/console_text.h"
@@ -23,6 +25,9 @@
 #include "host/comm_area.h"
 #include "host/host_files.h"
 #include "host/run_lock.h"
+#ifndef __EMSCRIPTEN__
+#include "host/raise_request.h"
+#endif
 #include "host/standard_streams.h"
 #include "host/stop_request.h"
 #include "machine/machine.h"
@@ -205,12 +210,77 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(const FrontEndOptions& options, const Sta
   return frontend;
 }
 
-// Locks the module's directory and the communication area's file for the
-// run; what holds them, when another run or a host does past the wait.
+// Where a lesson started from the menu listens for a second start; none
+// for any other start, which never raises a lesson nor is raised.
+std::optional<fs::path> RaisePlace(const FrontEndOptions& options, const StartDirectories& dirs) {
+#ifdef __EMSCRIPTEN__
+  (void)options;
+  (void)dirs;
+  return std::nullopt;
+#else
+  if (!options.desktop || options.headless || HostedRun(options)) return std::nullopt;
+  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  return RaiseSocketPath(dirs.module_dir, runtime_dir ? fs::path(runtime_dir) : fs::path());
+#endif
+}
+
+// A second start from the menu: the lesson already running on the same
+// files, without a host, comes to the front, and this start ends at once
+// with 0. Otherwise the directory's lock is the caller's when free (locked
+// says so), or the run waits for it as any other would.
+std::optional<int> RaiseRunningLesson(const std::optional<fs::path>& raise_place,
+                                      const StartDirectories& dirs, RunLocks& locks,
+                                      bool& locked) {
+  locked = false;
+  if (!raise_place) return std::nullopt;
+  if (!locks.lock_directory(dirs.module_dir, std::chrono::steady_clock::now())) {
+    locked = true;
+    return std::nullopt;
+  }
+#ifndef __EMSCRIPTEN__
+  if (AskToRaise(*raise_place)) {
+    std::fputs("morvanel: the lesson runs already; its window is brought to the front\n", stderr);
+    return 0;
+  }
+#endif
+  return std::nullopt;
+}
+
+// Until the run ends, a second start from the menu raises this run's window.
+class RaiseOnRequest {
+ public:
+  RaiseOnRequest(const std::optional<fs::path>& raise_place, FrontEnd& frontend) {
+#ifndef __EMSCRIPTEN__
+    if (raise_place) listener_.emplace(*raise_place, [&frontend] { frontend.raise(); });
+#else
+    (void)raise_place;
+    (void)frontend;
+#endif
+  }
+
+ private:
+#ifndef __EMSCRIPTEN__
+  std::optional<RaiseListener> listener_;
+#endif
+};
+
+// Why the run cannot start, in the language of the pictures it would show.
+std::string BusyNotice(const FrontEndOptions& options, const StartDirectories& dirs,
+                       const fs::path& executable) {
+  const std::string fallback =
+      options.lang.empty() ? LocaleLanguage(ProcessSurroundings(executable)) : options.lang;
+  return Message(PictureSetLanguage(dirs.current_dir, fallback), "busy");
+}
+
+// Locks the module's directory (unless already locked) and the communication
+// area's file for the run; what holds them, when another run or a host does
+// past the wait.
 std::optional<std::string> LockRun(RunLocks& locks, const FrontEndOptions& options,
-                                   const StartDirectories& dirs, const CommAreaFile& comm_area) {
+                                   const StartDirectories& dirs, const CommAreaFile& comm_area,
+                                   bool directory_locked) {
   const auto lock_deadline = std::chrono::steady_clock::now() + kRunLockWait;
-  std::optional<std::string> busy = locks.lock_directory(dirs.module_dir, lock_deadline);
+  std::optional<std::string> busy =
+      directory_locked ? std::nullopt : locks.lock_directory(dirs.module_dir, lock_deadline);
   if (!busy && comm_area.bytes())
     busy = locks.lock_file(comm_area.fd(), options.comm_area_path, lock_deadline);
   return busy;
@@ -284,6 +354,18 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     return Fail(*error);
   if (options.help || options.version) return Answer(options);
 
+#ifndef __EMSCRIPTEN__
+  // The school's settings; a file that is not sound is told of and left out.
+  {
+    const Surroundings around = ProcessSurroundings({});
+    ClassroomSettings settings;
+    for (const fs::path& file : ClassroomSettingsFiles(around.environment))
+      if (std::optional<std::string> problem = ReadClassroomSettings(file, settings))
+        std::fprintf(stderr, "morvanel: %s\n", problem->c_str());
+    ApplyClassroomSettings(settings, options);
+  }
+#endif
+
   std::string command_tail;
   if (std::optional<std::string> error = BuildCommandTail(options.module_args, command_tail))
     return Fail(*error);
@@ -327,17 +409,22 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   machine.dos.current_dir = dirs.current_dir;
   machine.dos.command_tail = command_tail;
 
+  RunLocks locks;
+  const std::optional<fs::path> raise_place = RaisePlace(options, dirs);
+  bool dir_locked = false;
+  if (std::optional<int> raised = RaiseRunningLesson(raise_place, dirs, locks, dir_locked))
+    return *raised;
   std::string error;
   std::unique_ptr<FrontEnd> frontend =
       MakeFrontEnd(options, dirs, machine, std::move(script), make_window, error);
   if (!frontend) return Fail(error);
   // Taken with the front-end up, so that a window can tell why it closes.
-  RunLocks locks;
-  if (std::optional<std::string> busy = LockRun(locks, options, dirs, comm_area)) {
+  if (std::optional<std::string> busy = LockRun(locks, options, dirs, comm_area, dir_locked)) {
     Fail(*busy, kExitBusy);
-    frontend->report(busy->c_str());
+    frontend->report(BusyNotice(options, dirs, executable).c_str(), kExitBusy);
     return kExitBusy;
   }
+  const RaiseOnRequest raise_on_request(raise_place, *frontend);
   // Under the lock no other run writes there: what a killed one left goes.
   host_files::RemoveLeftReplacements(dirs.module_dir);
   if (comm_area.bytes()) machine.memory.attach_comm_area(comm_area.bytes());

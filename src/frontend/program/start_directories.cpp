@@ -109,7 +109,9 @@ std::optional<std::string> ChooseCurrentDir(const FrontEndOptions& options,
     return std::nullopt;
   }
   if (!options.chdir.empty()) return std::nullopt;
-  const std::string lang = LocaleLanguage(surroundings);
+  // A school's settings choose before the learner's locale does.
+  const std::string lang =
+      options.default_lang.empty() ? LocaleLanguage(surroundings) : options.default_lang;
   std::optional<fs::path> set = InstalledPictureSet(surroundings.executable, lang);
   if (!set && lang != "en") set = InstalledPictureSet(surroundings.executable, "en");
   if (set) out = *set;
@@ -134,8 +136,10 @@ std::optional<std::string> ChooseModuleDir(const FrontEndOptions& options,
   }
   const fs::path program_dir = surroundings.executable.parent_path();
   const std::optional<fs::path> variables_file = FindFile(program_dir, kVariablesFileName);
-  if (surroundings.writable(program_dir) ||
-      (variables_file && surroundings.writable(*variables_file))) {
+  // Started from the menu, the learner's files are the learner's, wherever
+  // the program lies (an installed ~/.local/bin is writable).
+  if (!options.desktop && (surroundings.writable(program_dir) ||
+                           (variables_file && surroundings.writable(*variables_file)))) {
     out = program_dir;
     return std::nullopt;
   }
@@ -179,6 +183,12 @@ std::optional<std::string> ChooseStartDirectories(const FrontEndOptions& options
   if (std::optional<std::string> error = ChooseCurrentDir(options, surroundings, out.current_dir))
     return error;
   return ChooseModuleDir(options, surroundings, out.module_dir);
+}
+
+std::string PictureSetLanguage(const fs::path& picture_dir, const std::string& fallback) {
+  const std::string name = picture_dir.filename().string();
+  if (IsLanguageCode(name) && picture_dir.parent_path().filename() == "pictures") return name;
+  return fallback;
 }
 
 std::string LocaleLanguage(const Surroundings& surroundings) {

@@ -40,6 +40,11 @@ std::optional<std::string> ChooseStartDirectories(const FrontEndOptions& options
 // POSIX or none.
 std::string LocaleLanguage(const Surroundings& surroundings);
 
+// The language of the picture set in picture_dir, for the program's own
+// messages: an installed set's (pictures/LANG), else fallback.
+std::string PictureSetLanguage(const std::filesystem::path& picture_dir,
+                               const std::string& fallback);
+
 // The languages of the installed sets, sorted.
 std::vector<std::string> InstalledLanguages(const std::filesystem::path& executable);
 

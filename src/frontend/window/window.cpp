@@ -9,20 +9,26 @@
 #include "frontend/window/window.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "frontend/headless/record.h"
+#include "frontend/interactive/controls.h"
 #include "frontend/interactive/cursor_overlay.h"
 #include "frontend/interactive/input_sequencing.h"
 #include "frontend/interactive/interactive_loop.h"
@@ -132,12 +138,23 @@ class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
   // Opens the window; on failure returns false with a one-line reason.
   bool open(std::string& error);
 
-  void report(const char* line) override {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "MORVANEL", line, window_);
+  void report(const char* text, int exit_status) override;
+  // What the lesson shows, for Tab.
+  void step_code(uint16_t code) override {
+    tracker_.on_step(code);
+    if (code == kPresentationBegins) tracker_.set_scene_total(interactive::ScenesToPresent());
+  }
+  void picture_shown(std::string_view name) override { tracker_.on_picture(name); }
+  void raise() override {
+    // From the raise listener's thread: SDL takes pushed events from any.
+    SDL_Event event{};
+    event.type = raise_event_;
+    if (raise_event_ != 0) SDL_PushEvent(&event);
   }
   uint64_t now_ms() override { return elapsed_ms(); }
   void present() override { show_frame(); }
   void tone(uint32_t hz) override {
+    if (options_.no_sound) return;
     // Starting the sound can reach the display.
     if (!XCall([this, hz] { speaker_.tone(hz); })) lost_ = true;
   }
@@ -208,7 +225,18 @@ class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
   std::unique_ptr<RecordingInput> recording_input_;
   std::unique_ptr<LatencyLog> latency_ = LatencyLog::FromEnvironment();
 
+  // Tab and Shift+Tab take the pointer to the next and the previous control
+  // of the screen shown, with the arrows, Space and Backspace. A Tab waits
+  // until the input before it has reached the lesson, and the input after it
+  // waits for it, so that the screen it steps through is the one the lesson
+  // shows after what was typed before.
+  static constexpr uint16_t kPresentationBegins = 0x0A37;
+  void take_tab();
+  interactive::ScreenTracker tracker_;
+  std::optional<bool> tab_pending_;  // its direction: true for Shift+Tab
+
   bool sdl_started_ = false;
+  uint32_t raise_event_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -265,6 +293,8 @@ bool WindowFrontEnd::open(std::string& error) {
     return false;
   }
   sdl_started_ = true;
+  raise_event_ = SDL_RegisterEvents(1);
+  if (raise_event_ == uint32_t(-1)) raise_event_ = 0;
   window::CatchLostXConnection();
   if (!start_recording(error)) return false;
   if (!create_window(error) || !start_drawing(error)) return false;
@@ -394,8 +424,10 @@ bool WindowFrontEnd::take_events(PollKind poll, bool pump_host) {
     display_lost();
   } else {
     follow_program_moves();
+    take_tab();
     SDL_Event event;
-    while (!lost_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    while (!lost_ && !tab_pending_ &&
+           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
       translate(event);
     if (lost_) display_lost();
   }
@@ -423,8 +455,60 @@ void WindowFrontEnd::follow_program_moves() {
   if (!XCall([&] { SDL_WarpMouseInWindow(window_, point_x, point_y); })) lost_ = true;
 }
 
+// The dialog holds this thread in its own loop until OK is pressed; a stop
+// asked for meanwhile (SIGTERM) ends the process from a watching thread, as
+// the run would have ended after the dialog.
+void WindowFrontEnd::report(const char* text, int exit_status) {
+  std::atomic<bool> answered{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::thread watch([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!answered.load()) {
+      if (StopRequested()) _exit(exit_status);
+      changed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+  });
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, options_.window_title.c_str(), text,
+                               window_) != 0)
+    std::fprintf(stderr, "morvanel: cannot show the notice: %s\n", SDL_GetError());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    answered.store(true);
+  }
+  changed.notify_one();
+  watch.join();
+}
+
+void WindowFrontEnd::take_tab() {
+  if (!tab_pending_ || sequencer_.pending()) return;
+  const bool back = *tab_pending_;
+  tab_pending_.reset();
+  const std::vector<interactive::Control> controls = interactive::Controls(tracker_);
+  if (controls.empty()) return;
+  // From the control the pointer is on; from before the first when on none.
+  const int n = int(controls.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (controls[size_t(i)].press.x == machine_.mouse.x() &&
+        controls[size_t(i)].press.y == machine_.mouse.y())
+      at = i;
+  const int next = at < 0 ? (back ? n - 1 : 0) : (at + (back ? n - 1 : 1)) % n;
+  const interactive::Press& press = controls[size_t(next)].press;
+  sequencer_.push(HostEvent::Move(SDL_GetTicks(), press.x, press.y));
+}
+
 void WindowFrontEnd::translate(const SDL_Event& event) {
   const uint32_t t = event.common.timestamp;
+  if (raise_event_ != 0 && event.type == raise_event_) {
+    // A second start from the menu: this lesson comes to the front.
+    if (!XCall([this] {
+          SDL_RestoreWindow(window_);
+          SDL_RaiseWindow(window_);
+        }))
+      lost_ = true;
+    return;
+  }
   switch (event.type) {
     case SDL_QUIT:
       close_requested();
@@ -485,6 +569,11 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
       break;
     }
     case SDL_KEYDOWN:
+      if (event.key.keysym.scancode == SDL_SCANCODE_TAB && !options_.no_keyboard_pointer &&
+          (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0) {
+        if (event.key.repeat == 0) tab_pending_ = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+        break;
+      }
       key_down(int(event.key.keysym.scancode),
                interactive::ModifiersOf(event.key.keysym.mod, kSdlModifierBits),
                event.key.repeat != 0, t);

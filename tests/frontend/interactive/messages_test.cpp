@@ -27,7 +27,7 @@ TEST(Messages, FieldsAreFilledInEverywhereTheyStand) {
   // An unknown name stands for itself, filled in as a message would be:
   // every place of a field, and not again inside what was put there.
   EXPECT_EQ(Message("en", "{a} and {a}, not {b}", {{"a", "x{a}"}}), "x{a} and x{a}, not {b}");
-  EXPECT_EQ(Message("en", "dialog ok", {{"none", "x"}}), "OK");
+  EXPECT_EQ(Message("en", "busy", {{"none", "x"}}), Message("en", "busy"));
 }
 
 // A template with one message, and a catalogue of it as given.

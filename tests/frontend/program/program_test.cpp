@@ -168,6 +168,50 @@ TEST(Program, LangPicksTheInstalledPictureSetWhenTheDirectoryHoldsNone) {
             "morvanel: no installed picture set for --lang en (installed: ru)\n");
 }
 
+// The school's settings file picks the installed set before the locale does;
+// the learner's file is read over the system's, --lang over both; a file
+// that is not sound costs one line on standard error and the run goes on.
+TEST(Program, ClassroomSettingsFileChoosesTheLanguageAndAnUnsoundOneIsOneLine) {
+  TempDir install;
+  const test::fs::path program = install / "morvanel";
+  test::fs::copy_file(FRONTEND_PROBE_BINARY, program);
+  for (const char* lang : {"en", "ru", "uk"}) {
+    test::fs::create_directories(install / "pictures" / lang);
+    test::WriteFile(install / "pictures" / lang / "A-2.PCX", "");
+  }
+  TempDir config;
+  test::fs::create_directories(config / "school" / "morvanel");
+  test::fs::create_directories(config / "home" / "morvanel");
+  test::WriteFile(config / "school" / "morvanel" / "settings.json", R"({"language": "ru"})");
+  const test::fs::path user = config / "home" / "morvanel" / "settings.json";
+  TempDir work;
+
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "--headless");
+    args.insert(args.end(), {"--", "report"});
+    return RunProgram(program, args, {work.path(), 120,
+                                      {{"XDG_CONFIG_DIRS", (config / "school").string()},
+                                       {"XDG_CONFIG_HOME", (config / "home").string()},
+                                       {"LANG", "en_GB.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}}});
+  };
+  const auto current_dir = [](const RunResult& r) {
+    size_t at = r.out.find("current_dir=");
+    return at == std::string::npos ? r.err : r.out.substr(at + 12, r.out.find('\n', at) - at - 12);
+  };
+  RunResult r = run({});
+  EXPECT_EQ(current_dir(r), (install / "pictures" / "ru").string());
+  EXPECT_EQ(r.err, "");
+  test::WriteFile(user, R"({"language": "uk"})");
+  EXPECT_EQ(current_dir(run({})), (install / "pictures" / "uk").string());
+  EXPECT_EQ(current_dir(run({"--lang", "en"})), (install / "pictures" / "en").string());
+
+  test::WriteFile(user, "{\"language\": \"uk\",\n");
+  r = run({});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "morvanel: " + user.string() + ": not valid JSON; left out\n");
+  EXPECT_EQ(current_dir(r), (install / "pictures" / "ru").string());
+}
+
 TEST(Program, StartedThroughALinkTheProgramIsTheFileLinkedTo) {
   TempDir install;
   test::fs::copy_file(FRONTEND_PROBE_BINARY, install / "morvanel");

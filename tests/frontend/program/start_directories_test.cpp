@@ -223,6 +223,24 @@ TEST_F(StartDirectoriesTest, ModuleFilesGoBesideTheProgramOrToTheLearnersDataDir
   }
   EXPECT_TRUE(fs::is_directory(root / "home" / ".local" / "share" / "morvanel"));
   EXPECT_EQ(fs::status(data_home / "morvanel").permissions(), fs::perms::owner_all);
+
+  // Started from the menu (--desktop), the learner's own directory, even
+  // beside a program it could write to; --module-dir still decides.
+  FrontEndOptions desktop = Options("", "");
+  desktop.desktop = true;
+  const Environment env = {{"XDG_DATA_HOME", data_home.string()}};
+  EXPECT_EQ(Choose(desktop, At(root / "empty", env, true), &StartDirectories::module_dir),
+            (data_home / "morvanel").string());
+  desktop.module_dir = "files";
+  EXPECT_EQ(Choose(desktop, At(root / "empty", env, true), &StartDirectories::module_dir),
+            (root / "empty" / "files").string());
+}
+
+TEST(PictureSetLanguage, IsAnInstalledSetsOrTheFallback) {
+  EXPECT_EQ(PictureSetLanguage("/usr/share/morvanel/pictures/uk", "en"), "uk");
+  EXPECT_EQ(PictureSetLanguage("/build/pictures/de", "ru"), "de");
+  EXPECT_EQ(PictureSetLanguage("/home/teacher/our-pond", "ru"), "ru");
+  EXPECT_EQ(PictureSetLanguage("/home/teacher/pictures/../etc", "ru"), "ru");
 }
 
 TEST_F(StartDirectoriesTest, AHostsWritableVariablesFileKeepsTheProgramsDirectory) {

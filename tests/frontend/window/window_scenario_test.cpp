@@ -16,12 +16,14 @@
 #include <fstream>
 #include <initializer_list>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "frontend/interactive/controls.h"
 #include "lesson/lesson_pictures.h"
 #include "support/x_session.h"
 
@@ -876,6 +878,188 @@ TEST_F(WindowScenario, LessonPlayedWithQuickTapsAlone) {
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x191F), 1) << "the prompt answered";
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0B3F), 1) << "one scene passed";
   EXPECT_EQ(codes.end()[-1], 0x0C49) << "left at the final wait";
+}
+
+// The top-level windows from the bottom of the stack up, as the X server
+// keeps them (xwininfo lists the root's children from the top down).
+std::vector<std::string> StackingOrder() {
+  std::vector<std::string> ids;
+  std::istringstream in(RunX("xwininfo -root -children").out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("0x");
+    if (at == std::string::npos || line.find("children") != std::string::npos) continue;
+    ids.push_back(std::to_string(std::stoul(line.substr(at), nullptr, 16)));
+  }
+  std::reverse(ids.begin(), ids.end());
+  return ids;
+}
+
+// Sets an environment variable for the programs a test starts, and puts it
+// back after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A double click on the menu entry: the second start brings the running
+// lesson's window up over the one that covered it, shows no window of its
+// own and ends at once with 0; the first keeps its files in
+// $XDG_DATA_HOME/morvanel.
+TEST_F(WindowScenario, ASecondStartFromTheMenuRaisesTheRunningLesson) {
+  const fs::path pictures = fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
+  if (!fs::exists(pictures / "A-2.pcx")) GTEST_SKIP() << "no picture set at " << pictures;
+  fs::create_directories(dir_ / "run");
+  fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+  ScopedEnv data_home("XDG_DATA_HOME", (dir_ / "data").string());
+  ScopedEnv runtime_dir("XDG_RUNTIME_DIR", (dir_ / "run").string());
+  const std::vector<std::string> menu_start = {MORVANEL_BINARY, "--desktop", "--lang", "en",
+                                               "--scale", std::to_string(kScale)};
+  pid_ = Spawn(menu_start, dir_ / "out.txt", dir_ / "err.txt");
+  const std::string lesson = window_ = FindWindow(pid_);
+  ASSERT_FALSE(lesson.empty()) << Err();
+  // It listens once it holds its files.
+  const auto listening = [&] {
+    std::error_code ec;
+    return !fs::is_empty(dir_ / "run", ec);
+  };
+  ASSERT_TRUE(WaitUntil(listening, 20s)) << Err();
+  // Another window over it.
+  const pid_t cover = Spawn({WINDOW_PROBE_BINARY, "--scale", std::to_string(kScale), "--module-dir",
+                             dir_.string(), "--", "graphics", "waitkey"},
+                            dir_ / "cover.out", dir_ / "cover.err");
+  const std::string covering = FindWindow(cover);
+  ASSERT_FALSE(covering.empty());
+  const auto above = [](const std::string& upper, const std::string& lower) {
+    const std::vector<std::string> order = StackingOrder();
+    const auto u = std::find(order.begin(), order.end(), upper);
+    const auto l = std::find(order.begin(), order.end(), lower);
+    return u != order.end() && l != order.end() && u > l;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return above(covering, lesson); }, 10s));
+
+  ShownWindows shown;
+  ASSERT_TRUE(shown.watching());
+  const pid_t second = Spawn(menu_start, dir_ / "second.out", dir_ / "second.err");
+  EXPECT_EQ(WaitExit(second, 10s), 0) << ReadFile(dir_ / "second.err");
+  EXPECT_NE(ReadFile(dir_ / "second.err").find("brought to the front"), std::string::npos);
+  EXPECT_TRUE(WaitUntil([&] { return above(lesson, covering); }, 10s)) << "not raised";
+  EXPECT_TRUE(shown.so_far().empty()) << "the second start showed a window";
+
+  kill(cover, SIGTERM);
+  WaitExit(cover, 10s);
+  ASSERT_TRUE(AskWindowToClose(std::stoul(lesson)));
+  EXPECT_EQ(Finish(), 255);
+  EXPECT_TRUE(fs::exists(dir_ / "data" / "morvanel" / "MORVANEL.v"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "run")) << "the socket stays behind";
+}
+
+// Beside a run with a host, a second start waits as before and ends with 75;
+// what it tells fits a small screen, and SIGTERM ends it while it shows.
+TEST_F(WindowScenario, ASecondStartBesideAHostedRunWaitsAndSigtermEndsItsNotice) {
+  const fs::path pictures = fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
+  if (!fs::exists(pictures / "A-2.pcx")) GTEST_SKIP() << "no picture set at " << pictures;
+  // The second in Russian: its notice is then in Russian too.
+  const auto start = [&](const char* name, const char* lang) {
+    return Spawn({MORVANEL_BINARY, "--lang", lang, "--scale", "1", "--module-dir", dir_.string(),
+                  "--comm-area", (dir_ / "comm").string()},
+                 dir_ / (std::string(name) + ".out"), dir_ / (std::string(name) + ".err"));
+  };
+  pid_ = start("first", "en");
+  window_ = FindWindow(pid_);
+  ASSERT_FALSE(window_.empty()) << ReadFile(dir_ / "first.err");
+  ASSERT_TRUE(WaitStep(0x0C09)) << ReadFile(dir_ / "first.err");
+  ShownWindows shown;
+  ASSERT_TRUE(shown.watching());
+  const pid_t second = start("second", "ru");
+  // Its own window, then, once it has waited, the notice.
+  ASSERT_TRUE(WaitUntil([&] { return shown.so_far().size() >= 2; }, 20s))
+      << ReadFile(dir_ / "second.err");
+  const std::string notice = shown.so_far()[1];
+  const std::string info = RunX("xwininfo -id " + notice).out;
+  std::smatch width;
+  ASSERT_TRUE(std::regex_search(info, width, std::regex("Width: ([0-9]+)"))) << info;
+  EXPECT_LE(std::stoi(width[1]), 1024) << info;
+  kill(second, SIGTERM);
+  EXPECT_EQ(WaitExit(second, 5s), 75);
+  EXPECT_NE(ReadFile(dir_ / "second.err").find("is locked by another run"), std::string::npos);
+  ASSERT_TRUE(AskWindowToClose(std::stoul(window_)));
+  EXPECT_EQ(Finish(), 255);
+}
+
+// Tab and Shift+Tab take the pointer from control to control of the screen
+// shown, and Space presses there: the pike opened and taken with a Tab each,
+// carried to the second of the pond's places and let go there (the Space
+// that lets go is still down when the pond looks, so it keeps the pike too),
+// then on the board a Tab to the first item left and Shift+Tab back round to
+// the last control, Exit, which ends the lesson. Keys typed one after another
+// wait for each other, so none waits for the screen here.
+TEST_F(WindowScenario, TabAndShiftTabTakeThePointerFromControlToControl) {
+  const fs::path pictures = fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
+  if (!fs::exists(pictures / "A-2.pcx")) GTEST_SKIP() << "no picture set at " << pictures;
+  const auto play = [this]() -> std::string {
+    fs::remove(dir_ / "comm");
+    pid_ = Spawn({MORVANEL_BINARY, "--lang", "en", "--scale", std::to_string(kScale), "--comm-area",
+                  (dir_ / "comm").string(), "--trace", (dir_ / "trace.txt").string(),
+                  "--module-dir", dir_.string(), "--", "save"},
+                 dir_ / "out.txt", dir_ / "err.txt");
+    window_ = FindWindow(pid_);
+    if (window_.empty() || !WaitStep(0x0C09)) return "no title";
+    X("key Return");
+    if (!WaitStep(0x0E13)) return "no board";
+    // Board: the pike, the first item. Its dialog: Take, the first button.
+    X("key --delay 40 Tab space");
+    if (!WaitStep(0x151F, 5s)) return "the pike not opened";
+    X("key --delay 40 Tab space");
+    if (!WaitStep(0x1524, 5s)) return "the pike not taken";
+    X("key --delay 40 Tab Tab space Tab shift+Tab space");
+    std::optional<int> status;
+    if (WaitUntil([&] { return Exited(); }, 10s)) status = Finish();
+    if (!status) {
+      AskWindowToClose(std::stoul(window_));
+      Finish();
+      return "not ended by Exit";
+    }
+    if (status != 0) return "ended with " + std::to_string(*status);
+    return {};
+  };
+  std::string failure;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    failure = play();
+    if (failure.empty()) break;
+    std::fprintf(stderr, "attempt %d: %s; trying again\n", attempt, failure.c_str());
+    if (pid_ > 0) Finish(1ms);
+  }
+  ASSERT_EQ(failure, "");
+  const std::vector<uint16_t> codes = StepCodes(ReadTrace(dir_ / "trace.txt"));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x1918), 1) << "the pike kept";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0E1C), 0) << "nothing put back";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x1523), 1) << "one Take";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x1328), 0) << "no Back";
+  EXPECT_EQ(codes.end()[-1], 0x0828) << "left by the board's Exit";
+  // Where the pike was let go: the second place of its drag range, as the
+  // shared list of controls puts it.
+  const interactive::Point place = interactive::PlaceCorner(1, 2);
+  const std::string block = ReadFile(dir_ / "MORVANEL.ds");
+  ASSERT_EQ(block.size(), 8846u);
+  const auto word = [&](size_t at) { return int16_t(uint8_t(block[at]) | uint8_t(block[at + 1]) << 8); };
+  constexpr size_t kPikeXF = 8470, kPikeYF = 8490;  // XF[1] and YF[1] in the lesson's block
+  EXPECT_EQ(word(kPikeXF), place.x);
+  EXPECT_EQ(word(kPikeYF), place.y);
 }
 
 // The window bears the lesson's name in the language of the set it shows.

@@ -11,5 +11,7 @@ if(MORVANEL_WINDOW AND TARGET morvanel AND EXISTS ${PROJECT_SOURCE_DIR}/src/fron
     target_compile_definitions(window_scenario_test PRIVATE
       WINDOW_PROBE_BINARY="$<TARGET_FILE:window_probe>")
     add_dependencies(window_scenario_test window_probe)
+    # The shared list of controls, for where Tab takes the pointer.
+    target_link_libraries(window_scenario_test PRIVATE morvanel_frontend)
   endif()
 endif()
