@@ -13,12 +13,12 @@
 #endif
 
 #include "frontend/headless/headless.h"
-#include "frontend/interactive/messages.h"
 #include "frontend/headless/script.h"
 #include "frontend/headless/trace.h"
-#include "frontend/program/classroom_settings.h"
 #include "frontend/interactive/controls.h"
 #include "frontend/interactive/description.h"
+#include "frontend/interactive/messages.h"
+#include "frontend/program/classroom_settings.h"
 #include "frontend/program/console_text.h"
 #include "frontend/program/output_file.h"
 #include "frontend/program/start_directories.h"
@@ -229,8 +229,7 @@ std::optional<fs::path> RaisePlace(const FrontEndOptions& options, const StartDi
 // with 0. Otherwise the directory's lock is the caller's when free (locked
 // says so), or the run waits for it as any other would.
 std::optional<int> RaiseRunningLesson(const std::optional<fs::path>& raise_place,
-                                      const StartDirectories& dirs, RunLocks& locks,
-                                      bool& locked) {
+                                      const StartDirectories& dirs, RunLocks& locks, bool& locked) {
   locked = false;
   if (!raise_place) return std::nullopt;
   if (!locks.lock_directory(dirs.module_dir, std::chrono::steady_clock::now())) {
@@ -321,6 +320,28 @@ std::optional<std::string> CommitRunOutputs(const FrontEndOptions& options, RunO
   return std::nullopt;
 }
 
+// The school's settings; a file that is not sound is told of and left out.
+void TakeClassroomSettings(FrontEndOptions& options) {
+#ifndef __EMSCRIPTEN__
+  {
+    const Surroundings around = ProcessSurroundings({});
+    ClassroomSettings settings;
+    for (const fs::path& file : ClassroomSettingsFiles(around.environment))
+      if (std::optional<std::string> problem = ReadClassroomSettings(file, settings))
+        std::fprintf(stderr, "morvanel: %s\n", problem->c_str());
+    ApplyClassroomSettings(settings, options);
+  }
+#else
+  (void)options;
+#endif
+}
+
+// The communication area's file, when one is named; what went wrong, if anything.
+std::optional<std::string> OpenCommArea(const FrontEndOptions& options, CommAreaFile& comm_area) {
+  if (options.comm_area_path.empty()) return std::nullopt;
+  return comm_area.open(options.comm_area_path);
+}
+
 // Runs the module to its end, however it ends; the process's exit status.
 int RunToItsEnd(Machine& machine, const std::function<void()>& module_main, ConsoleText& console,
                 Trace* tracing) {
@@ -354,17 +375,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
     return Fail(*error);
   if (options.help || options.version) return Answer(options);
 
-#ifndef __EMSCRIPTEN__
-  // The school's settings; a file that is not sound is told of and left out.
-  {
-    const Surroundings around = ProcessSurroundings({});
-    ClassroomSettings settings;
-    for (const fs::path& file : ClassroomSettingsFiles(around.environment))
-      if (std::optional<std::string> problem = ReadClassroomSettings(file, settings))
-        std::fprintf(stderr, "morvanel: %s\n", problem->c_str());
-    ApplyClassroomSettings(settings, options);
-  }
-#endif
+  TakeClassroomSettings(options);
 
   std::string command_tail;
   if (std::optional<std::string> error = BuildCommandTail(options.module_args, command_tail))
@@ -397,10 +408,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   Trace* const tracing = outputs.trace ? &*outputs.trace : nullptr;
 
   CommAreaFile comm_area;
-  if (!options.comm_area_path.empty()) {
-    if (std::optional<std::string> error = comm_area.open(options.comm_area_path))
-      return Fail(*error);
-  }
+  if (std::optional<std::string> error = OpenCommArea(options, comm_area)) return Fail(*error);
 
   ConsoleText console(stderr);
   Machine machine;

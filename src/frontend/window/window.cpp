@@ -204,6 +204,8 @@ class WindowFrontEnd final : public interactive::InteractiveFrontEnd {
   // A renderer and its texture, or the window's own buffer, to draw frames in.
   bool start_drawing(std::string& error);
   void translate(const SDL_Event& event);
+  void translate_window_event(const SDL_Event& event, uint32_t t);
+  void translate_button(const SDL_Event& event, uint32_t t);
   void follow_program_moves();
   void refresh_geometry();
   // The bounds of the display the window is on.
@@ -514,28 +516,7 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
       close_requested();
       break;
     case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          close_requested();
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          sequencer_.push(HostEvent::FocusGained(t));
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          focus_lost(t);
-          break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
-          refresh_geometry();
-          break;
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-          window_dirty_ = true;
-          break;
-        default:
-          break;
-      }
+      translate_window_event(event, t);
       break;
     case SDL_MOUSEMOTION: {
       int x = 0, y = 0;
@@ -546,28 +527,9 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      uint8_t button = 0;
-      switch (event.button.button) {
-        case SDL_BUTTON_LEFT:
-          button = 0;
-          break;
-        case SDL_BUTTON_RIGHT:
-          button = 1;
-          break;
-        case SDL_BUTTON_MIDDLE:
-          button = 2;
-          break;
-        default:
-          return;
-      }
-      int x = 0, y = 0;
-      map_.to_picture(event.button.x, event.button.y, x, y);
-      sequencer_.push(HostEvent::Move(t, x, y));
-      sequencer_.push(event.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Down(t, button)
-                                                        : HostEvent::Up(t, button));
+    case SDL_MOUSEBUTTONUP:
+      translate_button(event, t);
       break;
-    }
     case SDL_KEYDOWN:
       if (event.key.keysym.scancode == SDL_SCANCODE_TAB && !options_.no_keyboard_pointer &&
           (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) == 0) {
@@ -584,6 +546,53 @@ void WindowFrontEnd::translate(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+void WindowFrontEnd::translate_window_event(const SDL_Event& event, uint32_t t) {
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      close_requested();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      sequencer_.push(HostEvent::FocusGained(t));
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      focus_lost(t);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+      refresh_geometry();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+      window_dirty_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowFrontEnd::translate_button(const SDL_Event& event, uint32_t t) {
+  uint8_t button = 0;
+  switch (event.button.button) {
+    case SDL_BUTTON_LEFT:
+      button = 0;
+      break;
+    case SDL_BUTTON_RIGHT:
+      button = 1;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      button = 2;
+      break;
+    default:
+      return;
+  }
+  int x = 0, y = 0;
+  map_.to_picture(event.button.x, event.button.y, x, y);
+  sequencer_.push(HostEvent::Move(t, x, y));
+  sequencer_.push(event.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Down(t, button)
+                                                    : HostEvent::Up(t, button));
 }
 
 void WindowFrontEnd::close_requested() {
