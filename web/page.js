@@ -411,6 +411,44 @@
     return Promise.all(results);
   }
 
+  // The learning platform's adapter (scorm.js) is fetched only where a
+  // platform's runtime is there to talk to, found as the adapter finds it:
+  // this window and its parents, then the opener's. A page on its own, as
+  // most are, then moves none of its bytes before the first frame. The
+  // single file carries the adapter inline, already run.
+  function platformRuntimeNear() {
+    for (let win of [window, window.opener]) {
+      for (let hops = 0; win && hops < 500; ++hops) {
+        try {
+          if (win.API || win.API_1484_11) return true;
+          if (win.parent === win) break;
+          win = win.parent;
+        } catch (error) {
+          break;
+        }
+      }
+    }
+    return false;
+  }
+  function loadPlatformAdapter() {
+    const placeholder = document.getElementById('morvanel-scorm-adapter');
+    if (!placeholder || placeholder.type !== 'text/plain') return Promise.resolve();
+    if (!platformRuntimeNear()) {
+      console.log('morvanel: no learning platform\'s SCORM runtime found; the lesson runs on its own');
+      return Promise.resolve();
+    }
+    return new Promise((resolve) => {
+      const script = document.createElement('script');
+      script.src = placeholder.getAttribute('src');
+      script.onload = resolve;
+      script.onerror = () => {
+        console.warn('morvanel: the learning platform\'s adapter could not be loaded; nothing is reported');
+        resolve();
+      };
+      document.body.appendChild(script);
+    });
+  }
+
   // --- start and end ---------------------------------------------------------
   // The picture sets the site was built with (offline.js knows them); only
   // the one shown is fetched.
@@ -494,7 +532,7 @@
     takeStore()
       .then(() => {
         if (files) putFiles(files);
-        return tellPageHosts('beforeStart', { language: lang });
+        return loadPlatformAdapter().then(() => tellPageHosts('beforeStart', { language: lang }));
       })
       .then(persist)
       .then(() => {
