@@ -332,6 +332,20 @@ class WindowScenario : public XSessionTest<WindowScenario> {
 #endif
   }
 
+  // Plays until one go gets through, three goes at most: on a busy machine
+  // the X server may drop an event. Answers the last go's failure, if any.
+  template <typename Play>
+  std::string PlayWithRetries(Play play) {
+    std::string failure;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      failure = play();
+      if (failure.empty()) break;
+      std::fprintf(stderr, "attempt %d: %s; trying again\n", attempt, failure.c_str());
+      if (pid_ > 0) Finish(1ms);
+    }
+    return failure;
+  }
+
   fs::path dir_;
   pid_t pid_ = -1;
   std::string window_;
@@ -777,14 +791,7 @@ TEST_F(WindowScenario, LessonPlayedWithTheKeyboardAlone) {
     if (status != 0) return "ended with " + std::to_string(status.value_or(-1));
     return {};
   };
-  std::string failure;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    failure = play();
-    if (failure.empty()) break;
-    std::fprintf(stderr, "attempt %d: %s; trying again\n", attempt, failure.c_str());
-    if (pid_ > 0) Finish(1ms);
-  }
-  ASSERT_EQ(failure, "");
+  ASSERT_EQ(PlayWithRetries(play), "");
   const std::vector<uint16_t> codes = StepCodes(ReadTrace(dir_ / "trace.txt"));
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x1918), 7) << "seven commits";
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0B3F), 1) << "one scene passed with Enter";
@@ -864,14 +871,7 @@ TEST_F(WindowScenario, LessonPlayedWithQuickTapsAlone) {
     if (status != 0) return "ended with " + std::to_string(status.value_or(-1));
     return {};
   };
-  std::string failure;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    failure = play();
-    if (failure.empty()) break;
-    std::fprintf(stderr, "attempt %d: %s; trying again\n", attempt, failure.c_str());
-    if (pid_ > 0) Finish(1ms);
-  }
-  ASSERT_EQ(failure, "");
+  ASSERT_EQ(PlayWithRetries(play), "");
   const std::vector<uint16_t> codes = StepCodes(ReadTrace(dir_ / "trace.txt"));
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0F1B), 1) << "Return taken once";
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x1918), 7) << "seven commits";
@@ -1037,14 +1037,7 @@ TEST_F(WindowScenario, TabAndShiftTabTakeThePointerFromControlToControl) {
     if (status != 0) return "ended with " + std::to_string(*status);
     return {};
   };
-  std::string failure;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    failure = play();
-    if (failure.empty()) break;
-    std::fprintf(stderr, "attempt %d: %s; trying again\n", attempt, failure.c_str());
-    if (pid_ > 0) Finish(1ms);
-  }
-  ASSERT_EQ(failure, "");
+  ASSERT_EQ(PlayWithRetries(play), "");
   const std::vector<uint16_t> codes = StepCodes(ReadTrace(dir_ / "trace.txt"));
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x1918), 1) << "the pike kept";
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x0E1C), 0) << "nothing put back";
