@@ -1098,23 +1098,41 @@ class DesktopFit : public XSessionTest<DesktopFit> {
     missing_ = " a build with the window";
 #endif
   }
+
+#ifdef WINDOW_PROBE_BINARY
+  // Starts the probe waiting for a key in graphics mode, with the options
+  // given; its window, or an empty id.
+  std::string StartWaiting(const std::string& name, std::vector<std::string> options = {}) {
+    dir_ = fs::temp_directory_path() / (name + "_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    std::vector<std::string> args = {WINDOW_PROBE_BINARY};
+    args.insert(args.end(), options.begin(), options.end());
+    for (const char* word : {"--", "graphics", "mouse", "waitkey", "halt", "0"}) args.push_back(word);
+    pid_ = Spawn(args, dir_ / "out.txt", dir_ / "err.txt");
+    return FindWindow(pid_);
+  }
+  // Return in the window ends the probe; its exit status.
+  std::optional<int> PressReturn(const std::string& window) {
+    MovePointer(window, 100, 100);  // keys go to the window under the pointer
+    Xdotool("key Return");
+    const std::optional<int> status = WaitExit(pid_, 10s);
+    fs::remove_all(dir_);
+    return status;
+  }
+
+  fs::path dir_;
+  pid_t pid_ = -1;
+#endif
 };
 
 TEST_F(DesktopFit, WithoutScaleTheWindowIsTheLargestWholeStepThatFits) {
 #ifdef WINDOW_PROBE_BINARY
-  const fs::path dir = fs::temp_directory_path() / ("desktop_fit_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const pid_t pid = Spawn({WINDOW_PROBE_BINARY, "--", "graphics", "mouse", "waitkey", "halt", "0"},
-                          dir / "out.txt", dir / "err.txt");
-  const std::string window = FindWindow(pid);
+  const std::string window = StartWaiting("desktop_fit");
   ASSERT_FALSE(window.empty());
   const ScreenRect rect = WindowOnScreen(window);
   EXPECT_EQ(rect.width, 1280);
   EXPECT_EQ(rect.height, 960);
-  MovePointer(window, 100, 100);  // keys go to the window under the pointer
-  Xdotool("key Return");
-  EXPECT_EQ(WaitExit(pid, 10s), 0);
-  fs::remove_all(dir);
+  EXPECT_EQ(PressReturn(window), 0);
 #endif
 }
 
@@ -1123,12 +1141,7 @@ TEST_F(DesktopFit, WithoutScaleTheWindowIsTheLargestWholeStepThatFits) {
 // and leaving it gives the window its own size back.
 TEST_F(DesktopFit, FullScreenFillsTheDisplayWithoutAWindowManager) {
 #ifdef WINDOW_PROBE_BINARY
-  const fs::path dir = fs::temp_directory_path() / ("full_screen_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const pid_t pid =
-      Spawn({WINDOW_PROBE_BINARY, "--fullscreen", "--", "graphics", "mouse", "waitkey", "halt", "0"},
-            dir / "out.txt", dir / "err.txt");
-  const std::string window = FindWindow(pid);
+  const std::string window = StartWaiting("full_screen", {"--fullscreen"});
   ASSERT_FALSE(window.empty());
   const auto placed = [&window](int left, int top, int width, int height) {
     return WaitUntil([&] {
@@ -1143,10 +1156,7 @@ TEST_F(DesktopFit, FullScreenFillsTheDisplayWithoutAWindowManager) {
   MovePointer(window, 100, 100);
   Xdotool("key alt+Return");
   EXPECT_TRUE(placed(0, 0, 1280, 1024));
-  MovePointer(window, 100, 100);
-  Xdotool("key Return");
-  EXPECT_EQ(WaitExit(pid, 10s), 0);
-  fs::remove_all(dir);
+  EXPECT_EQ(PressReturn(window), 0);
 #endif
 }
 
