@@ -191,6 +191,7 @@ std::optional<std::string> OutputNamingAnInput(const FrontEndOptions& options,
   for (const auto& [option, path] : {std::pair{"--trace", &options.trace_path},
                                      {"--comm-area", &options.comm_area_path},
                                      {"--record", &options.record_path}}) {
+    if (path->empty()) continue;
     std::error_code ec;
     std::optional<std::string> input = LessonInputNamed(*path, dirs);
     if (!input && !options.script_path.empty() && fs::equivalent(*path, options.script_path, ec))
