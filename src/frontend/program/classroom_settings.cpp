@@ -1,5 +1,6 @@
 #include "frontend/program/classroom_settings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -16,12 +17,15 @@ constexpr std::string_view kFile = "morvanel/settings.json";
 // Nobody's settings are that long; a file that is must be something else.
 constexpr std::uintmax_t kMaxBytes = 64 * 1024;
 
-std::vector<std::string> SplitPaths(const std::string& list) {
+// Split by hand: a string stream here was the only one of a bare run, and
+// the first one sets up the C++ library's whole locale.
+std::vector<std::string> SplitPaths(std::string_view list) {
   std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(list);
-  while (std::getline(in, part, ':'))
-    if (!part.empty()) parts.push_back(part);
+  while (!list.empty()) {
+    const size_t end = std::min(list.find(':'), list.size());
+    if (end > 0) parts.emplace_back(list.substr(0, end));
+    list.remove_prefix(std::min(end + 1, list.size()));
+  }
   return parts;
 }
 

@@ -33,6 +33,9 @@ TEST(ClassroomSettings, FilesAreTheSystemsWeakestFirstThenTheLearners) {
                    "/cfg/morvanel/settings.json"}));
   EXPECT_EQ(ClassroomSettingsFiles(Env({{"XDG_CONFIG_DIRS", ""}, {"XDG_CONFIG_HOME", "relative"}})),
             (Paths{"/etc/xdg/morvanel/settings.json"}));
+  // Empty entries, at either end or doubled, name nothing.
+  EXPECT_EQ(ClassroomSettingsFiles(Env({{"XDG_CONFIG_DIRS", ":/school::/vendor:"}})),
+            (Paths{"/vendor/morvanel/settings.json", "/school/morvanel/settings.json"}));
 }
 
 TEST(ClassroomSettings, ASoundFileSetsItsKeysOverTheOnesBefore) {
