@@ -12,6 +12,7 @@ function(morvanel_full_dir dir out)
 endfunction()
 
 morvanel_full_dir("${MORVANEL_PAGES_DATADIR}" CMAKE_INSTALL_FULL_DATADIR)
+morvanel_full_dir("${MORVANEL_PAGES_LIBDIR}" CMAKE_INSTALL_FULL_LIBDIR)
 morvanel_full_dir("${MORVANEL_PAGES_MANDIR}" man_dir)
 set(PROJECT_VERSION "${MORVANEL_PAGES_VERSION}")
 set(MORVANEL_DESKTOP_PATH "${CMAKE_INSTALL_FULL_DATADIR}/morvanel")

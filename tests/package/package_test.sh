@@ -146,6 +146,16 @@ check "... in a directory only the learner may read" [ "$(stat -c %a "$data")" =
 check "nothing is written beside the installed program" \
   [ -z "$(find "$root/usr/bin" -iname 'morvanel.*')" ]
 
+# A run that is not headless is handed over to the installed window program,
+# the one the manual page names: without a display, it is what answers.
+window_program=$(gzip -dc "$root/usr/share/man/man1/morvanel.1.gz" | sed -n 's|^\.I \(/.*/morvanel-window\)$|\1|p')
+check "the manual page names an installed window program ($window_program)" \
+  [ -n "$window_program" ] && [ -x "$root$window_program" ]
+window_out=$(cd "$home/start" && env -i PATH=/usr/bin:/bin HOME="$home" "${learner[@]}" \
+  "$root/usr/bin/morvanel" 2>&1) || true
+check "without a display the window program says so: $window_out" \
+  grep -q 'no display to open a window on' <<<"$window_out"
+
 run russian ru_RU.UTF-8 XDG_DATA_HOME="$home/xdg" --
 check "XDG_DATA_HOME chooses the learner's data directory" [ -f "$home/xdg/morvanel/MORVANEL.v" ]
 
