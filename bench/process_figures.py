@@ -35,7 +35,7 @@ START_RUNS = 21
 HEAP_ATTEMPTS = 200
 LONG_ATTEMPTS = 1000
 SEQUENTIAL_ATTEMPTS = 60
-PARALLEL_ATTEMPTS = 30  # for each runner
+PARALLEL_ATTEMPTS = 100  # for each runner, in one batch
 
 
 def run_attempts(argv, count):
@@ -51,21 +51,54 @@ def run_attempts(argv, count):
     return cpu, time.perf_counter() - start
 
 
+_batch = None  # the attempts left, in each runner
+
+
+def share_batch(batch):
+    global _batch
+    _batch = batch
+
+
+def run_attempts_from(argv, ready):
+    """One of several runners: attempts one after another while the batch
+    they share has any left, once every runner is ready; answers their CPU
+    time and when the first began and the last ended (seconds on the
+    monotonic clock, which all processes share)."""
+    ready.wait()
+    cpu = 0.0
+    start = time.perf_counter()
+    while True:
+        with _batch.get_lock():
+            if _batch.value == 0:
+                break
+            _batch.value -= 1
+        status, _, used, _, err = benchlib.run_measured(argv)
+        if status != 0:
+            raise RuntimeError(f"an attempt ended with status {status}: {err}")
+        cpu += used
+    return cpu, start, time.perf_counter()
+
+
 def busy_share(argv_in, work, runners, count):
     """runners at once, each in a process of its own with a module directory
-    of its own (a run holds its directory's lock from start to end): the
-    attempts' CPU time over the wall time of the whole, per core they could
-    have had."""
-    argvs = []
-    for n in range(runners):
-        module_dir = os.path.join(work, f"runner{n}")
-        os.mkdir(module_dir)
-        argvs.append((argv_in(module_dir), count))
-    start = time.perf_counter()
-    with multiprocessing.Pool(runners) as pool:
-        results = pool.starmap(run_attempts, argvs)
-    wall = time.perf_counter() - start
-    return sum(cpu for cpu, _ in results) / wall / runners
+    of its own (a run holds its directory's lock from start to end), taking
+    the count attempts of one batch as a host grading them would: the
+    attempts' CPU time over the time from the first attempt's start to the
+    last one's end, per core they could have had. The runners' own start and
+    end are no part of it, and a runner slowed by other work on its core
+    leaves the batch to the others rather than a tail of its own."""
+    with multiprocessing.Manager() as manager:
+        ready = manager.Barrier(runners)
+        batch = multiprocessing.Value("i", count)
+        argvs = []
+        for n in range(runners):
+            module_dir = os.path.join(work, f"runner{n}")
+            os.mkdir(module_dir)
+            argvs.append((argv_in(module_dir), ready))
+        with multiprocessing.Pool(runners, initializer=share_batch, initargs=(batch,)) as pool:
+            results = pool.starmap(run_attempts_from, argvs)
+    wall = max(end for _, _, end in results) - min(start for _, start, _ in results)
+    return sum(cpu for cpu, _, _ in results) / wall / runners
 
 
 def main():
@@ -112,7 +145,7 @@ def main():
         sequential_cpu, sequential_wall = run_attempts(argv("attempt"), SEQUENTIAL_ATTEMPTS)
         runners = os.cpu_count()
         parallel_share = busy_share(lambda module: argv("attempt", module), work, runners,
-                                    PARALLEL_ATTEMPTS)
+                                    runners * PARALLEL_ATTEMPTS)
         for _ in range(5):
             report = os.path.join(work, "rss.txt")
             status, _, _, _, err = benchlib.run_measured(
@@ -146,7 +179,7 @@ def main():
         print(f"# one sequential runner: {rate:.0f} attempts a second, "
               f"{sequential_cpu / SEQUENTIAL_ATTEMPTS * 1e3:.2f} ms of CPU each")
         benchlib.figure("sequential_rate_over_cpu_bound", share, "x", ">= 0.67", share >= 0.67)
-        print(f"# {runners} runners at once, {PARALLEL_ATTEMPTS} attempts each")
+        print(f"# {runners} runners at once, {runners * PARALLEL_ATTEMPTS} attempts in one batch")
         benchlib.figure("parallel_cores_busy_over_nproc", parallel_share, "x", ">= 0.75",
                         parallel_share >= 0.75)
         wall = benchlib.median(start_wall) * 1e3

@@ -45,6 +45,18 @@ PlaneSet& PlaneSet::operator=(const PlaneSet& other) {
   return *this;
 }
 
+TextMemory::Array& TextMemory::bytes() const {
+  if (!stored_) {
+    // Written whole here, so not zeroed first.
+    stored_.reset(new Array);
+    for (uint32_t i = 0; i < kSize; i += 2) {
+      (*stored_)[i] = fill_[0];
+      (*stored_)[i + 1] = fill_[1];
+    }
+  }
+  return *stored_;
+}
+
 PlaneSet& PlaneSet::operator=(const Array& other) {
   *planes_ = other;
   return *this;

@@ -6,6 +6,7 @@
 // modes, so code written against the ports runs unchanged on it.
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "host/zero_pages.h"
 
@@ -108,6 +109,38 @@ class PlaneSet {
   Array* planes_;
 };
 
+// The B800h window of mode 3: character and attribute pairs. A mode set
+// fills every cell alike; until a cell is first read or written that stays a
+// note of the fill, so that a run which passes through the text mode on its
+// way to graphics never pays for the window's pages.
+class TextMemory {
+ public:
+  static constexpr uint32_t kSize = 0x8000;
+  using Array = std::array<uint8_t, kSize>;
+
+  TextMemory() = default;
+  TextMemory(const TextMemory&) = delete;
+  TextMemory& operator=(const TextMemory&) = delete;
+
+  uint8_t& operator[](size_t i) { return bytes()[i]; }
+  const uint8_t& operator[](size_t i) const { return bytes()[i]; }
+  operator const Array&() const { return bytes(); }
+  bool operator==(const Array& other) const { return bytes() == other; }
+
+  // Every cell the character ch with the attribute attr.
+  void fill(uint8_t ch, uint8_t attr) {
+    stored_.reset();
+    fill_ = {ch, attr};
+  }
+
+ private:
+  Array& bytes() const;
+
+  // Reads take the bytes too: the window is then in use, and rare.
+  mutable std::unique_ptr<Array> stored_;
+  std::array<uint8_t, 2> fill_{};  // what every cell holds while nothing is stored: zeros at first
+};
+
 class Ega {
  public:
   static constexpr uint32_t kPlaneSize = PlaneSet::kPlaneSize;
@@ -115,7 +148,7 @@ class Ega {
   static constexpr int kHeight = 350;
   static constexpr uint32_t kBytesPerRow = 80;
   static constexpr uint32_t kPageSize = 0x8000;  // page 1 starts 8000h bytes into each plane
-  static constexpr uint32_t kTextSize = 0x8000;  // the B800h window: character, attribute pairs
+  static constexpr uint32_t kTextSize = TextMemory::kSize;  // the B800h window
 
   Ega();
 
@@ -157,7 +190,7 @@ class Ega {
   // planes this way calls touch() so the next frame is presented.
   PlaneSet planes;
   std::array<uint8_t, 4> latches{};
-  std::array<uint8_t, kTextSize> text{};  // B800h window (mode 3)
+  TextMemory text;  // B800h window (mode 3)
 
   GraphicsController gc;
   Sequencer seq;

@@ -81,11 +81,7 @@ void VideoBios::set_mode(uint8_t mode_number) {
       // The shown page is drawn on at once, and shown: its pages are taken in one go.
       ega.planes.populate(0, Ega::kBytesPerRow * Ega::kHeight);
     } else {
-      // Blank cells four at a time, each a character and its attribute.
-      static constexpr uint8_t kCells[8] = {kBlank, kDefaultAttribute, kBlank, kDefaultAttribute,
-                                            kBlank, kDefaultAttribute, kBlank, kDefaultAttribute};
-      for (uint32_t i = 0; i < Ega::kTextSize; i += sizeof kCells)
-        std::memcpy(&ega.text[i], kCells, sizeof kCells);
+      ega.text.fill(kBlank, kDefaultAttribute);
     }
   }
 

@@ -65,7 +65,7 @@ class TeletypeHookTest : public ::testing::Test {
   CurrentMachine current_{machine_};
   const test::Interrupt Int10{machine_, 0x10};
   const FarPtr bios_ = machine_.interrupts.vector(0x10);
-  decltype(Ega::text) screen_{};
+  TextMemory::Array screen_{};
 };
 
 TEST_F(TeletypeHookTest, StartUpOnlyRecordsTheVector) {

@@ -85,6 +85,14 @@ TEST_F(VideoBiosTest, SetModeResetsTheCardTheDataAreaAndClearsTheScreen) {
   EXPECT_EQ(Bda(lowmem::kBiosVideoMode), 0x03);
   for (uint32_t i = 0; i < Ega::kTextSize; i += 2)
     ASSERT_TRUE(m.ega.text[i] == 0x20 && m.ega.text[i + 1] == 0x07) << i;
+  // A cell written after the clear leaves the others blank, the last one too.
+  Int10(0x0003);
+  Char(79, 24) = 'y';
+  EXPECT_EQ(Char(79, 24), 'y');
+  EXPECT_EQ(Attr(79, 24), 0x07);
+  EXPECT_EQ(Char(78, 24), 0x20);
+  EXPECT_EQ(m.ega.text[Ega::kTextSize - 2], 0x20);
+  EXPECT_EQ(m.ega.text[Ega::kTextSize - 1], 0x07);
 
   Int10(0x0013);  // not a mode of this card: nothing changes
   EXPECT_EQ(Bda(lowmem::kBiosVideoMode), 0x03);

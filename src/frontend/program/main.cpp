@@ -3,5 +3,6 @@
 #include "lesson/entry.h"
 
 int main(int argc, char** argv) {
-  return mv::RunProgram(argc, argv, mv::lesson::ModuleMain, mv::MakeWindowFrontEnd);
+  return mv::RunProgram(argc, argv, mv::lesson::ModuleMain, mv::MakeWindowFrontEnd,
+                          mv::WindowProgramHandOver());
 }

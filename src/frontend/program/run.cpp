@@ -125,9 +125,19 @@ int Fail(const std::string& message, int status = kExitUsage) {
   return status;
 }
 
-fs::path ExecutablePath(const char* argv0) {
+}  // namespace
+
+fs::path ProgramPath(const char* argv0) {
   std::error_code ec;
 #ifndef __EMSCRIPTEN__
+  // Read once and gone, so that it reaches nothing this run starts.
+  static const std::string handed_over_by = [] {
+    const char* by = std::getenv(kHandedOverByVariable);
+    std::string path = by ? by : "";
+    unsetenv(kHandedOverByVariable);
+    return path;
+  }();
+  if (!handed_over_by.empty()) return handed_over_by;
   // Under emscripten both of these name Node itself; argv[0] names the program's script.
 #ifdef __linux__
   // The name the program was started by, its links resolved: the file
@@ -148,6 +158,8 @@ fs::path ExecutablePath(const char* argv0) {
   fs::path absolute = fs::absolute(given, ec);
   return ec ? given : absolute.lexically_normal();
 }
+
+namespace {
 
 // --help or --version: the text, and status 0.
 int Answer(const FrontEndOptions& options) {
@@ -179,6 +191,7 @@ std::optional<std::string> OutputNamingAnInput(const FrontEndOptions& options,
   for (const auto& [option, path] : {std::pair{"--trace", &options.trace_path},
                                      {"--comm-area", &options.comm_area_path},
                                      {"--record", &options.record_path}}) {
+    if (path->empty()) continue;
     std::error_code ec;
     std::optional<std::string> input = LessonInputNamed(*path, dirs);
     if (!input && !options.script_path.empty() && fs::equivalent(*path, options.script_path, ec))
@@ -366,7 +379,7 @@ int RunToItsEnd(Machine& machine, const std::function<void()>& module_main, Cons
 }  // namespace
 
 int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
-               WindowFactory make_window) {
+               WindowFactory make_window, WindowHandOver hand_over) {
   OpenClosedStandardStreams();
   InstallStopSignals();
   ClearStopRequest();
@@ -374,6 +387,12 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   if (std::optional<std::string> error = ParseFrontEndOptions(argc, argv, options))
     return Fail(*error);
   if (options.help || options.version) return Answer(options);
+  // Before anything is read or written: the other program does it all.
+  if (hand_over && !options.headless) {
+    std::string error;
+    hand_over(argv, error);
+    return Fail(error);
+  }
 
   TakeClassroomSettings(options);
 
@@ -386,7 +405,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   if (std::optional<std::string> error = LoadRunScript(options, script))
     return Fail(*error, StopRequested() ? kCtrlBreakExitCode : kExitUsage);
 
-  const fs::path executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+  const fs::path executable = ProgramPath(argc > 0 ? argv[0] : nullptr);
   StartDirectories dirs;
   if (std::optional<std::string> error =
           ChooseStartDirectories(options, ProcessSurroundings(executable), dirs))

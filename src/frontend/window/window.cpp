@@ -737,4 +737,6 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const FrontEndOptions& options, Mac
   return frontend;
 }
 
+WindowHandOver WindowProgramHandOver() { return nullptr; }
+
 }  // namespace mv

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend/program/options.h"
+#include "frontend/program/run.h"
 #include "machine/frontend.h"
 
 namespace mv {
@@ -16,5 +17,9 @@ class Machine;
 // there is no display (or this build has no window).
 std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const FrontEndOptions& options, Machine& machine,
                                              std::string& error);
+
+// Where the window is a program of its own, what starts it; null where the
+// window is in this program (or there is none).
+WindowHandOver WindowProgramHandOver();
 
 }  // namespace mv

@@ -8,4 +8,6 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const FrontEndOptions&, Machine&, s
   return nullptr;
 }
 
+WindowHandOver WindowProgramHandOver() { return nullptr; }
+
 }  // namespace mv

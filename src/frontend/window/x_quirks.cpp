@@ -42,7 +42,7 @@ int OnXError(Display* display, XErrorEvent* error) {
 }  // namespace
 
 // Takes over Xlib's I/O error handler, when SDL draws through X. Xlib's
-// functions are looked up at run time: the window module links nothing more,
+// functions are looked up at run time: the window program links nothing more,
 // and a build whose SDL draws otherwise needs no Xlib to run.
 void CatchLostXConnection() {
   const char* driver = SDL_GetCurrentVideoDriver();

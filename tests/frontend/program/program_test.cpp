@@ -285,22 +285,23 @@ TEST(Morvanel, ShotNamesAreTakenFromTheStartingDirectoryNotChdir) {
   EXPECT_EQ(header->colour_type, 2);
 }
 
-// libpng is loaded at the first screenshot; where it cannot be, the shot
-// ends the run with one clear line and nothing written.
-TEST(Program, AShotWithoutLibpngEndsWithOneClearLine) {
+#ifdef MORVANEL_WINDOW_BINARY
+// The window is a program of its own, beside this one: without it a window
+// run ends at once with one line naming the way out, and nothing written.
+TEST(Morvanel, AWindowRunWithoutTheWindowProgramEndsWithOneLine) {
   TempDir dir;
-  test::fs::create_directories(dir / "lib");
-  test::WriteFile(dir / "lib" / "libpng16.so.16", "not a library");
-  test::WriteFile(dir / "script.txt", "wait 1\nshot " + (dir / "s.png").string() + "\n");
-  RunResult run = RunProgram(
-      "/usr/bin/env", {"LD_LIBRARY_PATH=" + (dir / "lib").string(), FRONTEND_PROBE_BINARY,
-                       "--headless", "--script", (dir / "script.txt").string(), "--", "poll", "5"});
+  test::fs::create_directories(dir / "alone");
+  test::fs::create_directories(dir / "module");
+  test::fs::copy_file(MORVANEL_BINARY, dir / "alone" / "morvanel");
+  RunResult run = test::RunProgram(dir / "alone" / "morvanel",
+                                   {"--module-dir", (dir / "module").string()}, {dir.path()});
   EXPECT_EQ(run.exit_status, 2);
-  EXPECT_TRUE(Contains(run.err, "morvanel: script line 2: cannot write " +
-                                    (dir / "s.png").string() + ": cannot load libpng16.so.16 ("))
-      << run.err;
-  EXPECT_FALSE(test::fs::exists(dir / "s.png"));
+  EXPECT_EQ(run.err,
+            "morvanel: the window front-end cannot be started (morvanel-window not found); use "
+            "--headless\n");
+  EXPECT_TRUE(test::fs::is_empty(dir / "module"));
 }
+#endif
 
 }  // namespace
 }  // namespace mv
