@@ -15,8 +15,8 @@ namespace mv {
 bool CpuHasAvx2() {
   return CPU_FEATURE_ACTIVE(AVX2);
 }
-bool CpuHasAvx2AndBmi() {
-  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1);
+bool CpuHasAvx2BmiPopcnt() {
+  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(POPCNT);
 }
 bool CpuHasAvx512ByteKit() {
   return CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI) &&
@@ -26,8 +26,9 @@ bool CpuHasAvx512ByteKit() {
 bool CpuHasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
-bool CpuHasAvx2AndBmi() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+bool CpuHasAvx2BmiPopcnt() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("popcnt");
 }
 bool CpuHasAvx512ByteKit() {
   return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
@@ -37,7 +38,7 @@ bool CpuHasAvx512ByteKit() {
 bool CpuHasAvx2() {
   return false;
 }
-bool CpuHasAvx2AndBmi() {
+bool CpuHasAvx2BmiPopcnt() {
   return false;
 }
 bool CpuHasAvx512ByteKit() {

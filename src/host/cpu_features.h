@@ -6,7 +6,8 @@
 namespace mv {
 
 bool CpuHasAvx2();
-bool CpuHasAvx2AndBmi();
+// AVX2 with BMI1's bit scans and the population count.
+bool CpuHasAvx2BmiPopcnt();
 // AVX-512 with byte and word elements and both byte-permute sets, and BMI2.
 bool CpuHasAvx512ByteKit();
 

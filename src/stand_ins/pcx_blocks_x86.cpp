@@ -13,7 +13,7 @@ namespace mv::pcx {
 namespace {
 
 // The block decoder reads up to this far past a block's start (a count at
-// its end has its value in the next byte; literals are copied 16 at a time).
+// its end has its value in the next byte; literals are packed 16 at a time).
 constexpr size_t kBlockReach = kBlockBytes + 16;
 
 // The counts among count-shaped bytes (both top bits set): in each unbroken
@@ -30,42 +30,97 @@ uint64_t Counts(uint64_t shaped, bool first_is_value) {
   return (from_even & kEven) | (shaped & ~from_even & ~kEven);
 }
 
-// Bit i set where p[i] has both top bits set, for 32 bytes.
-__attribute__((target("avx2"))) inline uint64_t CountShaped32(const uint8_t* p) {
-  const __m256i top = _mm256_set1_epi8(char(0xC0));
-  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(bytes, top), top)));
+// For each mask of eight bits, the byte shuffle that packs the bytes it
+// marks to the front: from the low eight bytes of sixteen, and from the high.
+struct PackShuffles {
+  struct alignas(16) Shuffle {
+    uint8_t from[16];
+  };
+  Shuffle low[256], high[256];
+};
+
+constexpr PackShuffles MakePackShuffles() {
+  PackShuffles t{};
+  for (int mask = 0; mask < 256; ++mask) {
+    int to = 0;
+    for (int i = 0; i < 16; ++i) t.low[mask].from[i] = t.high[mask].from[i] = 0x80;
+    for (int i = 0; i < 8; ++i) {
+      if (!(mask >> i & 1)) continue;
+      t.low[mask].from[to] = uint8_t(i);
+      t.high[mask].from[to] = uint8_t(i + 8);
+      ++to;
+    }
+  }
+  return t;
 }
 
-inline void Copy16(uint8_t* to, const uint8_t* from) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+alignas(64) constexpr PackShuffles kPackShuffles = MakePackShuffles();
+
+#define MORVANEL_PCX_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+
+// Writes the bytes among from[0, 16) that `keep` marks, in order, to `to`,
+// and whatever follows them up to 16 bytes.
+MORVANEL_PCX_AVX2 inline void Pack16(uint8_t* to, const uint8_t* from, unsigned keep) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const auto shuffle = [](const PackShuffles::Shuffle& s) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(s.from));
+  };
+  const __m128i low = _mm_shuffle_epi8(bytes, shuffle(kPackShuffles.low[keep & 0xFF]));
+  const __m128i high = _mm_shuffle_epi8(bytes, shuffle(kPackShuffles.high[keep >> 8 & 0xFF]));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), low);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to + std::popcount(keep & 0xFF)), high);
+}
+
+// Bit i set where byte i of the 64 in low and high equals `byte`.
+MORVANEL_PCX_AVX2 inline uint64_t Equal64(__m256i low, __m256i high, __m256i byte) {
+  return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, byte))) |
+         uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, byte)))) << 32;
 }
 
 // Decodes whole blocks of 64 input bytes from p while the input reaches
 // kBlockReach past the block, the output has room for a whole block more
 // of its n bytes and fewer than `enough` are out; advances p to the next
-// token. Each count found ends a stretch of
-// literals (copied 16 at a time) and starts a run (stored 32 at a time), so
-// the short tokens of drawn artwork cost no branch each.
-__attribute__((target("avx2,bmi"))) size_t DecodeBlocks(const uint8_t*& p_in, const uint8_t* end,
-                                                        uint8_t* out, size_t enough, size_t n) {
+// token. Drawn artwork is mostly short runs and literals, many of them
+// shaped like counts and so written as runs of one. A run of one is its
+// value, a literal: the bytes between two longer runs are the block's bytes
+// with its counts packed out, a few shuffles; only the longer runs cost a
+// turn of the loop (a store of 32 bytes), so that the short tokens cost no
+// branch each.
+MORVANEL_PCX_AVX2 size_t DecodeBlocks(const uint8_t*& p_in, const uint8_t* end, uint8_t* out,
+                                      size_t enough, size_t n) {
+  const __m256i top = _mm256_set1_epi8(char(0xC0));
+  const __m256i run_of_one = _mm256_set1_epi8(char(0xC1));
   const uint8_t* p = p_in;
   uint8_t* o = out;
   bool first_is_value = false;
+  // The block's first byte is the value of a longer run the block before drew.
+  uint64_t first_drawn = 0;
   while (size_t(end - p) >= kBlockReach && size_t(out + n - o) >= kMostOutputOfABlock &&
          size_t(o - out) < enough) {
-    uint64_t counts = Counts(CountShaped32(p) | CountShaped32(p + 32) << 32, first_is_value);
-    size_t from = first_is_value;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const uint64_t counts =
+        Counts(Equal64(_mm256_and_si256(low, top), _mm256_and_si256(high, top), top),
+               first_is_value);
+    uint64_t runs = counts & ~Equal64(low, high, run_of_one);
+    const uint64_t keep = ~counts & ~first_drawn;
     first_is_value = counts >> 63;
-    while (counts) {
-      const size_t at = size_t(std::countr_zero(counts));
-      counts &= counts - 1;
-      const size_t literals = at - from;
-      Copy16(o, p + from);
-      if (literals > 16) [[unlikely]]
-        std::memcpy(o + 16, p + from + 16, literals - 16);
-      o += literals;
+    first_drawn = runs >> 63;
+    size_t from = 0;
+    while (runs) {
+      const size_t at = size_t(std::countr_zero(runs));
+      runs &= runs - 1;
+      const uint64_t stretch = (keep & ((uint64_t(1) << at) - 1)) >> from;
+      Pack16(o, p + from, unsigned(stretch));
+      if (at - from > 16) [[unlikely]] {
+        uint8_t* to = o + std::popcount(stretch & 0xFFFF);
+        for (size_t f = from + 16; f < at; f += 16) {
+          const unsigned piece = unsigned(stretch >> (f - from));
+          Pack16(to, p + f, piece);
+          to += std::popcount(piece & 0xFFFF);
+        }
+      }
+      o += std::popcount(stretch);
       const size_t run = p[at] & 0x3F;
       const uint8_t value = p[at + 1];
       // What this writes past a shorter run is written again after it.
@@ -76,14 +131,18 @@ __attribute__((target("avx2,bmi"))) size_t DecodeBlocks(const uint8_t*& p_in, co
       from = at + 2;
     }
     if (from < kBlockBytes) {
-      const size_t literals = kBlockBytes - from;
-      Copy16(o, p + from);
-      if (literals > 16) std::memcpy(o + 16, p + from + 16, literals - 16);
-      o += literals;
+      const uint64_t stretch = keep >> from;
+      for (size_t f = from; f < kBlockBytes; f += 16) {
+        const unsigned piece = unsigned(stretch >> (f - from));
+        Pack16(o, p + f, piece);
+        o += std::popcount(piece & 0xFFFF);
+      }
     }
     p += kBlockBytes;
   }
-  // The last block's last count took its value from beyond the block.
+  // The last block's last count took its value from beyond the block; a run
+  // of one is that byte.
+  if (first_is_value && !first_drawn) *o++ = *p;
   p_in = p + first_is_value;
   return size_t(o - out);
 }

@@ -14,7 +14,7 @@ namespace {
 
 Decoder BestDecoder() {
   if (CpuHasAvx512ByteKit()) return Decoder::kAvx512;
-  if (CpuHasAvx2AndBmi()) return Decoder::kAvx2;
+  if (CpuHasAvx2BmiPopcnt()) return Decoder::kAvx2;
   return Decoder::kPlain;
 }
 
@@ -30,7 +30,7 @@ Decoder& DecoderInUse() {
 std::vector<std::string> PcxDecoders() {
   std::vector<std::string> names;
   if (CpuHasAvx512ByteKit()) names.push_back("avx512");
-  if (CpuHasAvx2AndBmi()) names.push_back("avx2");
+  if (CpuHasAvx2BmiPopcnt()) names.push_back("avx2");
   names.push_back("plain");
   return names;
 }

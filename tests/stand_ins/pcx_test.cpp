@@ -400,8 +400,9 @@ size_t DecodedLength(const std::vector<uint8_t>& data, size_t from, size_t to) {
 
 // Whole pictures are decoded many bytes at a time; the tokens that make that
 // hard (a count as a block's last byte, values that look like counts, long
-// runs and literal stretches, runs of nothing) at every alignment, and the
-// file cut at every alignment, must draw what the plain reading gives.
+// runs and literal stretches, runs of one among literals, runs of nothing)
+// at every alignment, and the file cut at every alignment, must draw what the
+// plain reading gives.
 TEST_F(PcxTest, WholePicturesDrawWhatAPlainDecoderReads) {
   constexpr int kRows = 32;  // more than one piece of decoding
   constexpr size_t kLineBytes = 80, kPictureBytes = kRows * 4 * kLineBytes;
@@ -429,6 +430,19 @@ TEST_F(PcxTest, WholePicturesDrawWhatAPlainDecoderReads) {
        [&](std::vector<uint8_t>& d, size_t i) {
          for (size_t k = 0; k < i % 70; ++k) d.push_back(literal());
          d.push_back(uint8_t(0xC0 | (rng() % 64)));
+         d.push_back(any());
+       }},
+      {"literals and runs of one mixed, stretches of every length, then a longer run",
+       [&](std::vector<uint8_t>& d, size_t i) {
+         for (size_t k = 0; k < i % 70; ++k) {
+           if (rng() % 3) {
+             d.push_back(literal());
+           } else {
+             d.push_back(0xC1);
+             d.push_back(any());
+           }
+         }
+         d.push_back(uint8_t(0xC2 + rng() % 62));
          d.push_back(any());
        }},
       {"anything",
