@@ -28,7 +28,8 @@ void StartWindowProgram(char** argv, std::string& error) {
   for (const fs::path& program :
        {dir / kWindowProgramFile, dir / MORVANEL_WINDOW_PROGRAM_DIR / kWindowProgramFile}) {
     if (access(program.c_str(), X_OK) != 0) continue;
-    // The files the lesson keeps are named after this program, not that one.
+    // Where the lesson's files and the installed pictures are looked for
+    // follows the path this program was started by, not that one's.
     setenv(kHandedOverByVariable, self.c_str(), 1);
     execv(program.c_str(), argv);
     reason = program.string() + ": " + std::strerror(errno);
