@@ -301,6 +301,42 @@ TEST(Morvanel, AWindowRunWithoutTheWindowProgramEndsWithOneLine) {
             "--headless\n");
   EXPECT_TRUE(test::fs::is_empty(dir / "module"));
 }
+
+// A window run goes to the window program at once: the same arguments, and
+// the path the run was started by, before anything is read or written.
+TEST(Morvanel, AWindowRunIsHandedOverWithItsArgumentsAndItsPath) {
+  TempDir dir;
+  test::fs::create_directories(dir / "alone");
+  test::fs::create_directories(dir / "module");
+  test::fs::copy_file(MORVANEL_BINARY, dir / "alone" / "morvanel");
+  const test::fs::path stand_in = dir / "alone" / "morvanel-window";
+  test::WriteFile(stand_in, "#!/bin/sh\nprintf '%s|' \"$MORVANEL_HANDED_OVER_BY\" \"$0\" \"$@\" >\"" +
+                                (dir / "got").string() + "\"\nexit 7\n");
+  test::fs::permissions(stand_in, test::fs::perms::owner_all);
+  RunResult run = test::RunProgram(
+      dir / "alone" / "morvanel",
+      {"--scale", "2", "--module-dir", (dir / "module").string(), "--", "a b"}, {dir.path()});
+  EXPECT_EQ(run.exit_status, 7) << run.err;
+  EXPECT_EQ(test::ReadFile(dir / "got"),
+            (dir / "alone" / "morvanel").string() + "|" + stand_in.string() + "|--scale|2|--module-dir|" +
+                (dir / "module").string() + "|--|a b|");
+  EXPECT_TRUE(test::fs::is_empty(dir / "module"));
+}
+
+// The window program takes the path it was handed for its own: the module's
+// files go beside that one, where the learner may write.
+TEST(Morvanel, TheWindowProgramTakesThePathItWasHandedForItsOwn) {
+  TempDir dir;
+  test::fs::create_directories(dir / "bin");
+  test::WriteFile(dir / "script.txt", "wait-step 0C09\nkey ctrl-break\n");
+  const test::fs::path pictures = test::fs::path(MORVANEL_BINARY).parent_path() / "pictures" / "en";
+  RunResult run = test::RunProgram(
+      MORVANEL_WINDOW_BINARY,
+      {"--headless", "--script", (dir / "script.txt").string(), "--chdir", pictures.string()},
+      {dir.path(), 120, {{"MORVANEL_HANDED_OVER_BY", (dir / "bin" / "morvanel").string()}}});
+  EXPECT_EQ(run.exit_status, 255) << run.err;
+  EXPECT_TRUE(test::fs::exists(dir / "bin" / "MORVANEL.v"));
+}
 #endif
 
 }  // namespace
