@@ -180,6 +180,7 @@ int16_t PcxDisplay(const std::string& name, int x, int y, int page) {
     if (kept.file != data) {
       kept.file.swap(data);
       kept.prepared = 0;
+      kept.shown = 0;
       kept.drawn = {};
     }
     kept.header = h;

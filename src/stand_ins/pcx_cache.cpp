@@ -1,5 +1,7 @@
 #include "stand_ins/pcx_cache.h"
 
+#include <cstring>
+
 #include "host/zero_pages.h"
 #include "machine/machine.h"
 #include "stand_ins/pcx_decoders.h"
@@ -16,12 +18,63 @@ constexpr size_t kPieceBytes = 8u << 10;
 constexpr size_t kDecodingRoom = 4u << 10;
 static_assert(kDecodingRoom >= kMostOutputOfABlock && kDecodingRoom >= kMostOutputOfASqueezedBlock);
 
+// Decodes the picture a few rows at a time and draws each row as it is
+// complete; whether the data held every byte needed (else the rows it did
+// hold are drawn, and the caller decodes again to draw the rest as it can).
+bool draw_straight(PictureCache& cache, const Header& h, const DisplayType& display, int x, int y,
+                   int page, size_t bytes_needed) {
+  const DecodedPicture& kept = cache.last;
+  const size_t row_bytes = size_t(h.planes) * h.bytes_per_line;
+  // Room for a row left over, a piece, and what the block decoders may write beyond.
+  const size_t room = row_bytes + kPieceBytes + kDecodingRoom;
+  if (cache.piece.size() < room) cache.piece.resize(room);
+  uint8_t* const piece = cache.piece.data();
+  RunLengthReader rle(kept.file.data() + kHeaderBytes, kept.file.data() + kept.file.size());
+  size_t decoded = 0, held = 0;
+  int row = 0;
+  while (decoded < bytes_needed) {
+    size_t more = rle.fill_some(piece + held, std::min(kPieceBytes, bytes_needed - decoded),
+                                room - held);
+    if (more == 0) return false;
+    more = std::min(more, bytes_needed - decoded);
+    decoded += more;
+    held += more;
+    const int complete = int(held / row_bytes);
+    draw_whole_rows(h, display, x, y + row, page, piece, 0, complete);
+    row += complete;
+    held -= size_t(complete) * row_bytes;
+    std::memmove(piece, piece + size_t(complete) * row_bytes, held);
+  }
+  return true;
+}
+
 }  // namespace
 
 int16_t draw_kept(PictureCache& cache, const Header& h, const DisplayType& display, int x, int y,
                   int page, size_t bytes_needed) {
   DecodedPicture& kept = cache.last;
+  Ega& ega = machine().ega;
   bool drawn_while_decoding = false;
+  if (kept.prepared < bytes_needed && kept.shown >= bytes_needed) {
+    // Drawn straight from its file before: nothing to write while that
+    // drawing stands untouched; else its lines are decoded and kept now.
+    const DecodedPicture::Drawn here{&ega, x, y, page, ega.generation()};
+    if (here == kept.drawn) {
+      LeaveAdapterPlain();
+      kept.drawn.generation = ega.generation();
+      return pcxerr::kOk;
+    }
+  } else if (kept.prepared < bytes_needed && kept.lines.capacity() < bytes_needed + kDecodingRoom) {
+    // The first showing of a picture larger than any kept takes no pages
+    // for its lines: most pictures are shown once.
+    kept.drawn = {};
+    if (draw_straight(cache, h, display, x, y, page, bytes_needed)) {
+      kept.shown = bytes_needed;
+      LeaveAdapterPlain();
+      kept.drawn = {&ega, x, y, page, ega.generation()};
+      return pcxerr::kOk;
+    }
+  }
   if (kept.prepared < bytes_needed) {
     kept.drawn = {};
     // Grown only, never cleared: the decoder writes every byte it counts.
@@ -48,7 +101,6 @@ int16_t draw_kept(PictureCache& cache, const Header& h, const DisplayType& displ
     drawn_while_decoding = true;
   }
   if (kept.decoded >= bytes_needed) {
-    Ega& ega = machine().ega;
     DecodedPicture::Drawn here{&ega, x, y, page, ega.generation()};
     // The same picture again where it stands untouched writes what is there.
     if (!drawn_while_decoding && here != kept.drawn)

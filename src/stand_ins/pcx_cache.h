@@ -25,6 +25,9 @@ struct DecodedPicture {
   std::vector<uint8_t> file;
   std::vector<uint8_t> lines;  // scan lines of bytes_per_line, row by row, plane by plane
   size_t prepared = 0;         // how many bytes of lines were decoded for this file
+  // How many bytes of this file were drawn straight from it, its lines not
+  // kept: a picture shown once never takes the pages of lines.
+  size_t shown = 0;
   size_t decoded = 0;          // how many of them the data filled
   Header header;
   // The display that read the file, while the watch vouches for it.
@@ -44,6 +47,7 @@ struct DecodedPicture {
 
 struct PictureCache {
   DecodedPicture last;
+  std::vector<uint8_t> piece;  // a few rows at a time, for a picture drawn straight from its file
   std::unique_ptr<FileWatch> watch;
   struct Resolved {
     std::filesystem::path path;
