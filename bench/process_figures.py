@@ -38,16 +38,21 @@ SEQUENTIAL_ATTEMPTS = 60
 PARALLEL_ATTEMPTS = 100  # for each runner, in one batch
 
 
+def attempt_cpu(argv):
+    """One attempt's CPU time, in seconds; an attempt that fails stops the figures."""
+    status, _, used, _, err = benchlib.run_measured(argv)
+    if status != 0:
+        raise RuntimeError(f"an attempt ended with status {status}: {err}")
+    return used
+
+
 def run_attempts(argv, count):
     """One runner: count attempts one after another; answers their CPU time
     and this runner's wall time, in seconds."""
     cpu = 0.0
     start = time.perf_counter()
     for _ in range(count):
-        status, _, used, _, err = benchlib.run_measured(argv)
-        if status != 0:
-            raise RuntimeError(f"an attempt ended with status {status}: {err}")
-        cpu += used
+        cpu += attempt_cpu(argv)
     return cpu, time.perf_counter() - start
 
 
@@ -72,10 +77,7 @@ def run_attempts_from(argv, ready):
             if _batch.value == 0:
                 break
             _batch.value -= 1
-        status, _, used, _, err = benchlib.run_measured(argv)
-        if status != 0:
-            raise RuntimeError(f"an attempt ended with status {status}: {err}")
-        cpu += used
+        cpu += attempt_cpu(argv)
     return cpu, start, time.perf_counter()
 
 

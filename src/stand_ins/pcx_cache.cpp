@@ -33,8 +33,8 @@ bool draw_straight(PictureCache& cache, const Header& h, const DisplayType& disp
   size_t decoded = 0, held = 0;
   int row = 0;
   while (decoded < bytes_needed) {
-    size_t more = rle.fill_some(piece + held, std::min(kPieceBytes, bytes_needed - decoded),
-                                room - held);
+    size_t more =
+        rle.fill_some(piece + held, std::min(kPieceBytes, bytes_needed - decoded), room - held);
     if (more == 0) return false;
     more = std::min(more, bytes_needed - decoded);
     decoded += more;
@@ -48,6 +48,13 @@ bool draw_straight(PictureCache& cache, const Header& h, const DisplayType& disp
   return true;
 }
 
+// The adapter left plain and the drawing noted where it now stands.
+int16_t NoteDrawn(DecodedPicture& kept, Ega& ega, int x, int y, int page) {
+  LeaveAdapterPlain();
+  kept.drawn = {&ega, x, y, page, ega.generation()};
+  return pcxerr::kOk;
+}
+
 }  // namespace
 
 int16_t draw_kept(PictureCache& cache, const Header& h, const DisplayType& display, int x, int y,
@@ -55,27 +62,19 @@ int16_t draw_kept(PictureCache& cache, const Header& h, const DisplayType& displ
   DecodedPicture& kept = cache.last;
   Ega& ega = machine().ega;
   bool drawn_while_decoding = false;
-  if (kept.prepared < bytes_needed && kept.shown >= bytes_needed) {
-    // Drawn straight from its file before: nothing to write while that
-    // drawing stands untouched; else its lines are decoded and kept now.
-    const DecodedPicture::Drawn here{&ega, x, y, page, ega.generation()};
-    if (here == kept.drawn) {
-      LeaveAdapterPlain();
-      kept.drawn.generation = ega.generation();
-      return pcxerr::kOk;
-    }
-  } else if (kept.prepared < bytes_needed && kept.lines.capacity() < bytes_needed + kDecodingRoom) {
-    // The first showing of a picture larger than any kept takes no pages
-    // for its lines: most pictures are shown once.
-    kept.drawn = {};
-    if (draw_straight(cache, h, display, x, y, page, bytes_needed)) {
-      kept.shown = bytes_needed;
-      LeaveAdapterPlain();
-      kept.drawn = {&ega, x, y, page, ega.generation()};
-      return pcxerr::kOk;
-    }
-  }
   if (kept.prepared < bytes_needed) {
+    if (kept.shown >= bytes_needed) {
+      // Drawn straight from its file before: nothing to write while that
+      // drawing stands untouched; else its lines are decoded and kept now.
+      if (kept.drawn == DecodedPicture::Drawn{&ega, x, y, page, ega.generation()})
+        return NoteDrawn(kept, ega, x, y, page);
+    } else if (kept.lines.capacity() < bytes_needed + kDecodingRoom &&
+               draw_straight(cache, h, display, x, y, page, bytes_needed)) {
+      // The first showing of a picture larger than any kept takes no pages
+      // for its lines: most pictures are shown once.
+      kept.shown = bytes_needed;
+      return NoteDrawn(kept, ega, x, y, page);
+    }
     kept.drawn = {};
     // Grown only, never cleared: the decoder writes every byte it counts.
     // Room beyond the picture lets the block decoders go on to its end,
@@ -101,14 +100,11 @@ int16_t draw_kept(PictureCache& cache, const Header& h, const DisplayType& displ
     drawn_while_decoding = true;
   }
   if (kept.decoded >= bytes_needed) {
-    DecodedPicture::Drawn here{&ega, x, y, page, ega.generation()};
     // The same picture again where it stands untouched writes what is there.
-    if (!drawn_while_decoding && here != kept.drawn)
+    if (!drawn_while_decoding &&
+        kept.drawn != DecodedPicture::Drawn{&ega, x, y, page, ega.generation()})
       draw_whole_rows(h, display, x, y, page, kept.lines.data(), 0, h.height);
-    LeaveAdapterPlain();
-    here.generation = ega.generation();
-    kept.drawn = here;
-    return pcxerr::kOk;
+    return NoteDrawn(kept, ega, x, y, page);
   }
   kept.drawn = {};
   size_t at = 0;
