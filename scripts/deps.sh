@@ -9,7 +9,7 @@
 set -euo pipefail
 
 run_packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ lld pkg-config
   libsdl2-dev libx11-dev libpng-dev zlib1g-dev libcairo2-dev
   console-setup-linux gettext libgettextpo-dev nlohmann-json3-dev
 )
