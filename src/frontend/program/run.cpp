@@ -355,6 +355,18 @@ std::optional<std::string> OpenCommArea(const FrontEndOptions& options, CommArea
   return comm_area.open(options.comm_area_path);
 }
 
+// The machine of a run that has ended with its files closed is not taken
+// apart: the process ends next, and the host takes its memory back at once,
+// where freeing it piece by piece (the adapter's pages, the module's heap,
+// the picture kept) was a fiftieth of a bare run. One with a file still
+// open is, as its closing commits what was written.
+void LeaveToTheExit(std::unique_ptr<Machine> machine) {
+  if (machine->dos.open_handles() != 0) return;
+  static Machine* left = nullptr;
+  left = machine.release();
+  (void)left;
+}
+
 // Runs the module to its end, however it ends; the process's exit status.
 int RunToItsEnd(Machine& machine, const std::function<void()>& module_main, ConsoleText& console,
                 Trace* tracing) {
@@ -430,7 +442,8 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   if (std::optional<std::string> error = OpenCommArea(options, comm_area)) return Fail(*error);
 
   ConsoleText console(stderr);
-  Machine machine;
+  std::unique_ptr<Machine> machine_owner = std::make_unique<Machine>();
+  Machine& machine = *machine_owner;
   CurrentMachine current(machine);
   machine.dos.program_path = program_path;
   machine.dos.current_dir = dirs.current_dir;
@@ -463,6 +476,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   const int status = RunToItsEnd(machine, module_main, console, tracing);
   if (StopRequested() && !StopReason().empty()) Fail(StopReason());
   if (std::optional<std::string> error = CommitRunOutputs(options, outputs)) return Fail(*error);
+  LeaveToTheExit(std::move(machine_owner));
   return status;
 }
 
