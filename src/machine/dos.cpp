@@ -397,12 +397,15 @@ int Dos::open_resolved(const fs::path& path, OpenMode mode, uint16_t& handle, Li
   // one did not. Only the read-only attribute is the program's own to check.
   uint32_t permissions = 0;
   uint64_t size = 0;
-  if (host_files::OpenExisting(path, for_writing, follow_link, fd, &permissions, &size) == 0) {
+  const int opened = host_files::OpenExisting(path, for_writing, follow_link, fd, &permissions, &size);
+  if (opened == 0) {
     if (!for_writing || (permissions & host_files::kOwnerWrite))
       return attach(fd, path, mode, handle, size);
     host_files::Discard(fd, {});
     return doserr::kAccessDenied;
   }
+  // Nothing there, not even a link to nothing, when links may be followed.
+  if (opened == ENOENT && follow_link) return MissingFileError(path);
   std::error_code ec;
   if (!follow_link && fs::is_symlink(fs::symlink_status(path, ec))) return doserr::kAccessDenied;
   fs::file_status st = StatusOf(path);

@@ -27,8 +27,12 @@ bool draw_straight(PictureCache& cache, const Header& h, const DisplayType& disp
   const size_t row_bytes = size_t(h.planes) * h.bytes_per_line;
   // Room for a row left over, a piece, and what the block decoders may write beyond.
   const size_t room = row_bytes + kPieceBytes + kDecodingRoom;
-  if (cache.piece.size() < room) cache.piece.resize(room);
-  uint8_t* const piece = cache.piece.data();
+  if (cache.piece_size < room) {
+    // Not cleared: only what the decoder wrote is read, and a page never written is never taken.
+    cache.piece.reset(new uint8_t[room]);
+    cache.piece_size = room;
+  }
+  uint8_t* const piece = cache.piece.get();
   RunLengthReader rle(kept.file.data() + kHeaderBytes, kept.file.data() + kept.file.size());
   size_t decoded = 0, held = 0;
   int row = 0;

@@ -47,7 +47,9 @@ struct DecodedPicture {
 
 struct PictureCache {
   DecodedPicture last;
-  std::vector<uint8_t> piece;  // a few rows at a time, for a picture drawn straight from its file
+  // A few rows at a time, for a picture drawn straight from its file.
+  std::unique_ptr<uint8_t[]> piece;
+  size_t piece_size = 0;
   std::unique_ptr<FileWatch> watch;
   struct Resolved {
     std::filesystem::path path;

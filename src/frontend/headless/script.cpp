@@ -280,7 +280,7 @@ class ScriptFile::Lines {
         at_ = 0;
         if (stopped_) return Result::kStopped;
         if (filled_ == 0) {
-          if (failed_ || std::ferror(file_)) return Result::kReadError;
+          if (failed_) return Result::kReadError;
           return line.empty() ? Result::kEnd : Result::kLine;
         }
       }
@@ -299,13 +299,26 @@ class ScriptFile::Lines {
 
   int number() const { return number_; }
 
+  // From the first line again, the file having been put back to its start.
+  void restart() {
+    filled_ = at_ = 0;
+    ended_ = failed_ = false;
+    number_ = 0;
+  }
+
  private:
   size_t fill() {
     if (!pipe_) {
-      // A short read is the end (or a failure): reading on would only ask again.
-      const size_t got = std::fread(block_.data(), 1, block_.size(), file_);
-      ended_ = got < block_.size();
-      return got;
+      // A short read is the end: reading on would only ask again.
+      for (;;) {
+        const ssize_t got = ::read(fileno(file_), block_.data(), block_.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        ended_ = size_t(got) < block_.size();
+        return size_t(got);
+      }
+      failed_ = true;
+      return 0;
     }
     // A pipe may stay quiet for as long as its writer likes: what comes is
     // taken as it comes, and a stop asked for meanwhile is seen within the
@@ -340,11 +353,11 @@ class ScriptFile::Lines {
   int number_ = 0;
 };
 
-ScriptFile::ScriptFile(std::FILE* file, std::string path, size_t actions)
-    : file_(file),
-      path_(std::move(path)),
-      actions_(actions),
-      lines_(std::make_unique<Lines>(file)) {}
+ScriptFile::ScriptFile(std::FILE* file, std::string path, size_t actions,
+                       std::unique_ptr<Lines> lines)
+    : file_(file), path_(std::move(path)), actions_(actions), lines_(std::move(lines)) {
+  lines_->restart();
+}
 
 ScriptFile::~ScriptFile() {
   std::fclose(file_);
@@ -408,7 +421,9 @@ std::optional<std::string> LoadScript(const std::string& path, Script& out) {
   std::setvbuf(file, nullptr, _IONBF, 0);
   // Only a regular file can be read again from its start.
   const bool read_again = fs::is_regular_file(status);
-  ScriptFile::Lines lines(file);
+  // On the heap: its block would take the stack pages under it.
+  auto lines_owner = std::make_unique<ScriptFile::Lines>(file);
+  ScriptFile::Lines& lines = *lines_owner;
   std::string line;
   size_t actions = 0;
   std::optional<std::string> failure;
@@ -451,7 +466,7 @@ std::optional<std::string> LoadScript(const std::string& path, Script& out) {
     if (failure) out.actions.clear();
     return failure;
   }
-  out.file = std::make_shared<ScriptFile>(file, path, actions);
+  out.file = std::make_shared<ScriptFile>(file, path, actions, std::move(lines_owner));
   return std::nullopt;
 }
 

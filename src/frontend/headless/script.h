@@ -38,7 +38,10 @@ constexpr size_t kMaxScriptLineBytes = 4096;
 // the run takes its actions: a script of any length costs the same memory.
 class ScriptFile {
  public:
-  ScriptFile(std::FILE* file, std::string path, size_t actions);
+  class Lines;  // bounded lines of a file, for the check and the run alike
+
+  // The file read from its start again by `lines`, which the check read it with.
+  ScriptFile(std::FILE* file, std::string path, size_t actions, std::unique_ptr<Lines> lines);
   ~ScriptFile();
   ScriptFile(const ScriptFile&) = delete;
   ScriptFile& operator=(const ScriptFile&) = delete;
@@ -46,8 +49,6 @@ class ScriptFile {
   // The next action into `action`, or false at the end. The message of a
   // failure (the file changed under the run) names the file and line.
   bool next(ScriptAction& action, std::optional<std::string>& error);
-
-  class Lines;  // bounded lines of a file, for the check and the run alike
 
  private:
   std::FILE* file_;
