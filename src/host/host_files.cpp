@@ -200,10 +200,12 @@ bool ForEachName(const fs::path& dir,
 #ifdef __linux__
   // Straight from the kernel into a buffer of our own: without the look at
   // what was opened (the open refuses what is not a directory) and the
-  // 32 KiB buffer from the heap that a directory stream takes.
+  // 32 KiB buffer from the heap that a directory stream takes. One page of
+  // it holds a hundred names; more only push the calls below onto pages of
+  // stack of their own.
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  alignas(8) char buffer[8192];
+  alignas(8) char buffer[4096];
   bool going = true;
   while (going) {
     const ssize_t got = getdents64(fd, buffer, sizeof buffer);

@@ -337,9 +337,8 @@ std::optional<std::string> CommitRunOutputs(const FrontEndOptions& options, RunO
 void TakeClassroomSettings(FrontEndOptions& options) {
 #ifndef __EMSCRIPTEN__
   {
-    const Surroundings around = ProcessSurroundings({});
     ClassroomSettings settings;
-    for (const fs::path& file : ClassroomSettingsFiles(around.environment))
+    for (const fs::path& file : ClassroomSettingsFiles(ProcessEnvironment))
       if (std::optional<std::string> problem = ReadClassroomSettings(file, settings))
         std::fprintf(stderr, "morvanel: %s\n", problem->c_str());
     ApplyClassroomSettings(settings, options);

@@ -163,16 +163,18 @@ std::optional<std::string> ChooseModuleDir(const FrontEndOptions& options,
 
 }  // namespace
 
+std::optional<std::string> ProcessEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
 Surroundings ProcessSurroundings(const fs::path& executable) {
   Surroundings surroundings;
   surroundings.executable = executable;
   std::error_code ec;
   surroundings.working_dir = fs::current_path(ec);
-  surroundings.environment = [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-  };
+  surroundings.environment = ProcessEnvironment;
   surroundings.writable = IsWritable;
   return surroundings;
 }

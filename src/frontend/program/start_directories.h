@@ -29,6 +29,8 @@ struct Surroundings {
 
 // The real process: its environment and the file system's own answer.
 Surroundings ProcessSurroundings(const std::filesystem::path& executable);
+// The real process's environment alone.
+std::optional<std::string> ProcessEnvironment(const char* name);
 
 // Returns an error message when no sound choice exists (a missing --chdir
 // directory, an uninstalled --lang, no place at all for the module's files).
