@@ -358,12 +358,11 @@ std::optional<std::string> OpenCommArea(const FrontEndOptions& options, CommArea
 // apart: the process ends next, and the host takes its memory back at once,
 // where freeing it piece by piece (the adapter's pages, the module's heap,
 // the picture kept) was a fiftieth of a bare run. One with a file still
-// open is, as its closing commits what was written.
-void LeaveToTheExit(std::unique_ptr<Machine> machine) {
-  if (machine->dos.open_handles() != 0) return;
-  static Machine* left = nullptr;
-  left = machine.release();
-  (void)left;
+// open stays with its owner, to be taken apart after all that uses it, as
+// its closing commits what was written.
+Machine* volatile g_left_to_the_exit = nullptr;  // still reachable, for leak checkers
+void LeaveToTheExit(std::unique_ptr<Machine>& machine) {
+  if (machine->dos.open_handles() == 0) g_left_to_the_exit = machine.release();
 }
 
 // Runs the module to its end, however it ends; the process's exit status.
@@ -475,7 +474,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& module_main,
   const int status = RunToItsEnd(machine, module_main, console, tracing);
   if (StopRequested() && !StopReason().empty()) Fail(StopReason());
   if (std::optional<std::string> error = CommitRunOutputs(options, outputs)) return Fail(*error);
-  LeaveToTheExit(std::move(machine_owner));
+  LeaveToTheExit(machine_owner);
   return status;
 }
 

@@ -8,6 +8,7 @@
 //   delay MS       Delay                     print WORD              teletype WORD, CR, LF
 //   report         print what DOS was given  exitproc                install an exit procedure
 //   halt N         end with exit code N      runerror N              end with a run-time error
+//   write NAME     make the file, write "written" to it and leave it open
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -62,6 +63,10 @@ void ProbeModule() {
       m.clock.delay(uint32_t(std::stoul(arg)));
     } else if (command == "print") {
       Teletype(arg + "\r\n");
+    } else if (command == "write") {
+      uint16_t handle = 0;
+      uint32_t done = 0;
+      if (m.dos.create(arg, handle) == 0) m.dos.write(handle, "written", 7, done);
     } else if (command == "halt") {
       throw mv::Halt(std::stoi(arg));
     } else if (command == "runerror") {

@@ -115,6 +115,26 @@ TEST(Program, AbortEndsWithoutExitProceduresButWithTheTrace) {
   EXPECT_TRUE(Contains(ended.out, "exit procedure ran"));
 }
 
+// A run's end leaves its machine to the process's end only with its files
+// closed: a file still open when a run is cut short is closed as the
+// machine is taken apart, and what was written to it is there.
+TEST(Program, AFileStillOpenWhenARunIsCutShortKeepsWhatWasWritten) {
+  TempDir dir;
+  const struct {
+    std::vector<std::string> module;
+    int status;
+  } cases[] = {
+      {{"write", "open.txt", "step", "0101", "poll", "forever"}, 124},  // cut short
+      {{"write", "open.txt", "halt", "0"}, 0},                          // DOS closes it at the end
+  };
+  for (const auto& c : cases) {
+    test::fs::remove(dir / "open.txt");
+    RunResult run = Probe("", {"--chdir", dir.path().string()}, c.module);
+    EXPECT_EQ(run.exit_status, c.status) << run.err;
+    EXPECT_EQ(test::ReadFile(dir / "open.txt"), "written") << c.module.back();
+  }
+}
+
 TEST(Program, DirectoriesAndCommandTailReachDos) {
   TempDir dir;
   test::fs::create_directories(dir / "lessons");
