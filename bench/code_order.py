@@ -7,7 +7,7 @@ side (src/frontend/program/code_order.txt):
 BUILD is a build tree with the program and its English picture set. The
 functions of a bare run (start-up to the title, then Ctrl-Break) come first,
 then those only a whole attempt adds; each group in name order, so that the
-list changes only where the code does. Needs valgrind (its callgrind tool).
+list changes only where the code does. Needs valgrind (its callgrind tool) and nm.
 
 A run's code then lies in a few dozen pages instead of being spread over the
 program's two megabytes: the kernel maps the pages around each page first
@@ -24,6 +24,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
 
 NAME = re.compile(r"^c?fn=\(\d+\) (.+)$")
+
+# Run at every start but not under valgrind, whose process has no vDSO (the
+# C library registers it as an object) and whose processor takes the other
+# way through a lock.
+SEEN_ONLY_NATIVELY = ["_dl_new_object", "_dl_setup_hash", "_dl_lookup_symbol_x",
+                      "___pthread_mutex_lock", "___pthread_mutex_unlock"]
 
 
 def executed(argv, work):
@@ -68,6 +74,12 @@ def main():
             groups.append(executed([program, "--headless", "--script", script,
                                     "--chdir", pictures, "--module-dir", module], work))
     bare, attempt = groups
+    bare |= set(SEEN_ONLY_NATIVELY)
+    # The cold parts of what a bare run executes: its exception's landing
+    # pads among them, which callgrind counts as the functions' own.
+    symbols = set(subprocess.run(["nm", "--defined-only", "--format=just-symbols", program],
+                                 capture_output=True, text=True, check=True).stdout.split())
+    bare |= {name + ".cold" for name in bare if name + ".cold" in symbols}
     for name in sorted(bare) + sorted(attempt - bare):
         print(name)
 
