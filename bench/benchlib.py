@@ -11,6 +11,7 @@ import json
 import os
 import statistics
 import subprocess
+import sys
 import time
 
 # The board's items 1 to 10: x, y, width - 1, height - 1 (as the lesson's catalogue holds them).
@@ -65,6 +66,18 @@ def attempts_then_exit(count):
 def title_then_exit():
     """Up to the title's first wait for input, then Exit at once."""
     return f"wait-step {TITLE_WAITS}\nkey ctrl-break\n"
+
+
+def build_from_command_line(usage, tool):
+    """The one argument, a build tree: (its path, its program, its English picture set);
+    the usage text or a message naming the tool when it is not that."""
+    if len(sys.argv) != 2:
+        sys.exit(usage)
+    build = os.path.abspath(sys.argv[1])
+    pictures = os.path.join(build, "pictures", "en")
+    if not os.path.isdir(pictures):
+        sys.exit(f"{tool}: no picture set at {pictures} (build picture-sets)")
+    return build, os.path.join(build, "morvanel"), pictures
 
 
 def run_measured(argv, env=None, stdin=subprocess.DEVNULL):

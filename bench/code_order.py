@@ -56,13 +56,7 @@ def executed(argv, work):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    build = os.path.abspath(sys.argv[1])
-    program = os.path.join(build, "morvanel")
-    pictures = os.path.join(build, "pictures", "en")
-    if not os.path.isdir(pictures):
-        sys.exit(f"code_order.py: no picture set at {pictures} (build picture-sets)")
+    _, program, pictures = benchlib.build_from_command_line(__doc__, "code_order.py")
     with tempfile.TemporaryDirectory(prefix="morvanel_order_") as work:
         module = os.path.join(work, "module")
         os.mkdir(module)

@@ -104,13 +104,7 @@ def busy_share(argv_in, work, runners, count):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    build = os.path.abspath(sys.argv[1])
-    program = os.path.join(build, "morvanel")
-    pictures = os.path.join(build, "pictures", "en")
-    if not os.path.isdir(pictures):
-        sys.exit(f"process_figures.py: no picture set at {pictures} (build picture-sets)")
+    build, program, pictures = benchlib.build_from_command_line(__doc__, "process_figures.py")
     with tempfile.TemporaryDirectory(prefix="morvanel_figures_") as work:
         module_dir = os.path.join(work, "module")
         os.mkdir(module_dir)
