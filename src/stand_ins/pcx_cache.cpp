@@ -65,13 +65,14 @@ int16_t draw_kept(PictureCache& cache, const Header& h, const DisplayType& displ
                   int page, size_t bytes_needed) {
   DecodedPicture& kept = cache.last;
   Ega& ega = machine().ega;
+  // Video memory still holds this picture's last drawing, here.
+  const bool standing = kept.drawn == DecodedPicture::Drawn{&ega, x, y, page, ega.generation()};
   bool drawn_while_decoding = false;
   if (kept.prepared < bytes_needed) {
     if (kept.shown >= bytes_needed) {
       // Drawn straight from its file before: nothing to write while that
       // drawing stands untouched; else its lines are decoded and kept now.
-      if (kept.drawn == DecodedPicture::Drawn{&ega, x, y, page, ega.generation()})
-        return NoteDrawn(kept, ega, x, y, page);
+      if (standing) return NoteDrawn(kept, ega, x, y, page);
     } else if (kept.lines.capacity() < bytes_needed + kDecodingRoom &&
                draw_straight(cache, h, display, x, y, page, bytes_needed)) {
       // The first showing of a picture larger than any kept takes no pages
@@ -105,8 +106,7 @@ int16_t draw_kept(PictureCache& cache, const Header& h, const DisplayType& displ
   }
   if (kept.decoded >= bytes_needed) {
     // The same picture again where it stands untouched writes what is there.
-    if (!drawn_while_decoding &&
-        kept.drawn != DecodedPicture::Drawn{&ega, x, y, page, ega.generation()})
+    if (!drawn_while_decoding && !standing)
       draw_whole_rows(h, display, x, y, page, kept.lines.data(), 0, h.height);
     return NoteDrawn(kept, ega, x, y, page);
   }

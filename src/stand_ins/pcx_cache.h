@@ -25,10 +25,10 @@ struct DecodedPicture {
   std::vector<uint8_t> file;
   std::vector<uint8_t> lines;  // scan lines of bytes_per_line, row by row, plane by plane
   size_t prepared = 0;         // how many bytes of lines were decoded for this file
+  size_t decoded = 0;          // how many of them the data filled
   // How many bytes of this file were drawn straight from it, its lines not
   // kept: a picture shown once never takes the pages of lines.
   size_t shown = 0;
-  size_t decoded = 0;          // how many of them the data filled
   Header header;
   // The display that read the file, while the watch vouches for it.
   bool watched = false;
